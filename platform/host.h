@@ -1,0 +1,131 @@
+// The host layer: the shell's own operating system (drives, DOS paths, the
+// directory search, processes, the console, the desktop) played over POSIX.
+// Nothing outside platform/ talks to the operating system about paths, files,
+// directories, processes or the terminal; it calls these functions.
+//
+// Paths given to these functions are in DOS notation ("C:\tmp\x", "\usr",
+// "sub/dir", "nul"); paths they return are DOS notation too, unless a name
+// says "host". All functions are for the one shell thread.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// ---- start-up (paths.cpp) -------------------------------------------------
+// Reads TOVDOS_DRIVES into the drive table, sets each drive's current
+// directory, rewrites PATH from host form (":") to the shell's form (";"),
+// and sets TMP when neither TEMP nor TMP is set. Called once, first thing in
+// main, before anything reads the environment. Safe to call again (tests).
+void init();
+
+// ---- paths and drives (paths.cpp) -----------------------------------------
+// Host path of a DOS path. 0, or -1 with errno ENOENT for an unmapped drive.
+int toHost(const char *dospath, std::string &hostpath);
+// DOS form of an absolute host path ("/tmp/x" -> "C:\tmp\x"); a host path
+// below no mapped drive keeps its slashes turned into backslashes.
+void toDos(const char *hostpath, std::string &dospath);
+int chdir(const char *dospath);           // _chdir; a drive prefix also makes that drive current
+int getcwd(std::string &dosdir);          // _getcwd2: current drive and directory, "C:\tmp\x"
+int chdrive(int letter);                  // _chdrive; -1 for an unmapped letter
+int getdrive();                           // the current drive letter, upper case ('C')
+int fullpath(const char *dospath, std::string &dosfull);  // _fullpath; 0 or -1
+bool driveMapped(int letter);
+// Root of a mapped drive as a host directory ("/" for C by default); empty if unmapped.
+std::string driveRoot(int letter);
+
+// ---- files (files.cpp) ----------------------------------------------------
+std::FILE *fopen(const char *dospath, const char *mode);  // errno set on failure
+int access(const char *dospath, int mode);                // as POSIX access: 0 or -1
+int remove(const char *dospath);
+int rename(const char *from, const char *to);
+
+struct FileStatus {
+  bool isDir = false;
+  bool ownerWritable = true;
+  bool ownerExecutable = false;
+  std::uint64_t size = 0;
+  std::time_t mtime = 0;
+};
+int stat(const char *dospath, FileStatus &st);            // 0, or -1 with errno
+
+// Temporary file: a fresh name in the directory of TEMP, else TMP, created at
+// once, empty, mode 0600, exclusively. `bare` receives the name without any
+// directory (the caller joins it to TEMP/TMP); -1 when nothing could be made.
+int tmpnam(std::string &bare);
+
+// Duplicate of a descriptor that children do not inherit (saved handles).
+int dupSaved(int fd);
+
+// ---- the directory search (find.cpp) ---------------------------------------
+// Attribute bits of the search record.
+enum : unsigned {
+  ATTR_READONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04,
+  ATTR_LABEL = 0x08, ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20,
+};
+
+struct FindRecord {
+  std::string name;             // entry name, no directory part
+  std::uint64_t size = 0;
+  unsigned attr = 0;            // ATTR_* bits
+  unsigned short fdate = 0;     // FDATE: day | month << 5 | (year - 1980) << 9
+  unsigned short ftime = 0;     // FTIME: seconds / 2 | minute << 5 | hour << 11
+  bool isLink = false;          // the entry itself is a symbolic link
+  bool ownerExecutable = false; // a regular file that its owner may execute
+};
+
+struct FindHandle;              // opaque; one per open search
+
+// Starts a search; the last component of pattern may hold * and ? (ASCII case
+// folded; "*.*" matches everything). 0 and the first entry, or an error code
+// (ENOENT when nothing matches or the directory cannot be read) and a null
+// handle. "." and ".." are returned like other entries. Entries whose
+// attributes are not covered by attrMask (hidden, system, directory) are skipped.
+int findFirst(const char *pattern, unsigned attrMask, FindHandle *&handle, FindRecord &rec);
+int findNext(FindHandle *handle, FindRecord &rec);        // 0, or ENOENT at the end
+void findClose(FindHandle *handle);                       // null is fine
+
+// ---- processes (process.cpp) ----------------------------------------------
+// The host command line for /bin/sh made from a shell line: backslashes
+// outside quotes become "/", drive prefixes become drive roots, nul -> /dev/null.
+void hostCommandLine(const char *line, std::string &out);
+// system: exit status (128 + N after signal N); -1 with errno when it cannot start.
+int system(const char *line);
+std::FILE *popen(const char *line, const char *mode);
+int pclose(std::FILE *fp);
+// spawnvp: mode 0 waits and returns the exit status, mode 1 returns the pid.
+// -1 when the program cannot be started (not found counts as that).
+int spawnvp(int mode, const char *program, const char *const *words);
+void reapChildren();          // collect finished background children
+
+// ---- signals (process.cpp) -------------------------------------------------
+void interruptDefault();      // SIGINT at its default action
+void interruptIgnore();       // SIGINT ignored
+void interruptHandler(void (*fn)(int));
+
+// ---- the console (console.cpp) ---------------------------------------------
+bool stdinIsTerminal();
+// One key code of the editor's scheme: bytes, 0x100 + scan code for extended
+// keys, lead << 8 | trail for a double-byte character, -1 at end of input.
+// Puts the terminal into raw mode if it is not already.
+int getkey();
+void terminalRestore();       // back to the mode the terminal had at start-up
+// Called (once) when SIGTERM or SIGHUP ends the shell, after the terminal is restored.
+void onTerminate(void (*fn)());
+void clipboardWrite(const char *s, int n);
+bool clipboardRead(std::string &out);   // false when nothing was ever written
+
+// ---- the desktop (desktop.cpp) ---------------------------------------------
+// Hands a setup string ("OPEN=DEFAULT") and an object path to $TOVDOS_OPEN
+// SETUP PATH, else xdg-open PATH; in the background, output discarded.
+void openObject(const char *setup, const char *dospath);
+
+// ---- environment for children (process.cpp) -------------------------------
+// The environment a child gets: the shell's, with PATH turned back into host form.
+std::vector<std::string> childEnvironment();
+
+}  // namespace host
