@@ -1,0 +1,50 @@
+// Input streams: script files and standard input.
+#pragma once
+
+#include <cstdio>
+
+#include "foundation/zustring.h"
+
+class Reader : public ZuObject {
+ public:
+  virtual int getchr() = 0;        // next byte 0-255, or -1 at the end
+  virtual bool eof() const = 0;
+  // The next line without its line feed: its length, or -1 at the end.
+  virtual int readLine(ZuString &line);
+};
+
+// Over a C stream; does not close it.
+class StreamReader : public Reader {
+ public:
+  StreamReader() = default;
+  explicit StreamReader(std::FILE *fp) : fp_(fp) {}
+  int getchr() override;
+  bool eof() const override;
+  int readLine(ZuString &line) override;
+  int fd() const;
+  std::FILE *fp() const { return fp_; }
+ protected:
+  std::FILE *fp_ = nullptr;
+};
+
+// Opens a file (DOS path) for reading and closes it.
+class FileReader : public StreamReader {
+ public:
+  FileReader() = default;
+  explicit FileReader(const char *path) { open(path); }
+  ~FileReader() override { close(); }
+  int open(const char *path);      // 0, or -1
+  void close();
+  int getpos(std::fpos_t &pos);
+  int setpos(std::fpos_t &pos);
+};
+
+// Reads a command's standard output.
+class PipeReader : public StreamReader {
+ public:
+  PipeReader() = default;
+  explicit PipeReader(const char *command) { open(command); }
+  ~PipeReader() override { close(); }
+  int open(const char *command);   // 0, or -1
+  void close();
+};

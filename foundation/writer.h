@@ -1,0 +1,73 @@
+// Output streams. A shell object writes all its output through Writer
+// objects, which the redirection stages swap for files, pipes and the like.
+#pragma once
+
+#include <cstdio>
+
+#include "foundation/zustring.h"
+
+class Writer : public ZuObject {
+ public:
+  virtual Writer &write(char c) = 0;
+  virtual Writer &write(const char *s);   // byte by byte through write(char)
+  virtual bool isatty() const { return false; }
+  Writer &operator<<(int v);
+  Writer &operator<<(char c) { return write(c); }
+  Writer &operator<<(const char *s) { return write(s); }
+  Writer &operator<<(const ZuString &s) { return write(s.chars()); }
+};
+
+// Over a C stream; does not close it.
+class StreamWriter : public Writer {
+ public:
+  StreamWriter() = default;
+  explicit StreamWriter(std::FILE *fp) : fp_(fp) {}
+  Writer &write(char c) override;
+  Writer &write(const char *s) override;
+  bool isatty() const override;
+  std::FILE *fp() const { return fp_; }
+  void setFp(std::FILE *fp) { fp_ = fp; }
+  int fd() const;
+  bool ok() const { return fp_ != nullptr; }
+ protected:
+  std::FILE *fp_ = nullptr;
+};
+
+// Opens a file (DOS path; mode "w" truncates, "a" appends) and closes it.
+class FileWriter : public StreamWriter {
+ public:
+  FileWriter(const char *path, const char *mode);
+  ~FileWriter() override;
+};
+
+// Feeds a command's standard input; destroying it waits for the command.
+class PipeWriter : public StreamWriter {
+ public:
+  explicit PipeWriter(const char *command);
+  explicit PipeWriter(const ZuString &command);
+  ~PipeWriter() override;
+  // Starts command; the trimmed command text, or null when it cannot start.
+  const ZuString *open(const ZuString &command);
+  const ZuString &commandText() const { return command_; }
+ private:
+  ZuString command_;
+};
+
+// The console writers over standard output and standard error.
+extern StreamWriter conOut;
+extern StreamWriter conErr;
+
+// Points a standard handle (0, 1 or 2) at a file for one external command and
+// puts it back afterwards.
+struct Redirect {
+  int saved = -1;    // duplicate of the handle before the first redirection
+  int handle;
+  int opened = 0;
+
+  explicit Redirect(int h) : handle(h) {}
+  int set(int h);
+  void reset();
+  void close();
+  // 0, or -1 after "NAME: can't open temporary file." on conErr.
+  int switchTo(const ZuString &name, const char *mode);
+};
