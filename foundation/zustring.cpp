@@ -108,9 +108,8 @@ int ZuString::independ() {
 }
 
 int ZuString::keep(int n) {
-  if (independ() < 0) return -1;
+  if (n > maxLength || independ() < 0) return -1;
   if (rep->cap >= n) return 0;
-  if (n > maxLength) return -1;
   int cap = n + kSpare;
   if (n > kGeometricFrom) {
     const int wide = n + n / 2;
@@ -280,7 +279,7 @@ ZuString &ZuString::operator+=(const ZuString &s) { return insertAt(length(), s.
 
 ZuString &ZuString::operator+=(char c) {
   if (c == 0 || static_cast<unsigned char>(c) == 0xFF) return *this;
-  if (rep != &zero && rep->refs == 1 && rep->len < rep->cap) {
+  if (rep != &zero && rep->refs == 1 && rep->len < rep->cap && rep->len < maxLength) {
     rep->text[rep->len++] = c;
     rep->text[rep->len] = '\0';
     return *this;
