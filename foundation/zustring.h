@@ -146,24 +146,7 @@ class ZuString : public ZuSortable {
   static int f2b_(int c);
   static int deq_(int c);
 
-  // Walks a string by characters: a double-byte character is lead * 256 +
-  // trail, a single byte is sign-extended; 0 at the end.
-  class Iter {
-   public:
-    explicit Iter(const ZuString &s);
-    unsigned short operator*() const { return cur; }
-    Iter &operator++();
-    int position() const { return next; }   // byte position of the next character
-    int start() const { return here; }      // byte position of the current character
-    bool atEnd() const { return cur == 0; }
-    const ZuString &string() const { return str; }
-   private:
-    void read();
-    ZuString str;   // shares the text, so the walk survives changes of the original
-    int here = 0;
-    int next = 0;
-    unsigned short cur = 0;
-  };
+  class Iter;
 
  protected:
   Rep *rep;
@@ -171,6 +154,25 @@ class ZuString : public ZuSortable {
   int independ();
   int set(const char *s);
   int set(const char *s, int n);
+};
+
+// Walks a string by characters: a double-byte character is lead * 256 +
+// trail, a single byte is sign-extended; 0 at the end.
+class ZuString::Iter {
+ public:
+  explicit Iter(const ZuString &s);
+  unsigned short operator*() const { return cur; }
+  Iter &operator++();
+  int position() const { return next; }   // byte position of the next character
+  int start() const { return here; }      // byte position of the current character
+  bool atEnd() const { return cur == 0; }
+  const ZuString &string() const { return str; }
+ private:
+  void read();
+  ZuString str;   // shares the text, so the walk survives changes of the original
+  int here = 0;
+  int next = 0;
+  unsigned short cur = 0;
 };
 
 // The same text, compared and hashed without regard to ASCII case.
