@@ -1,0 +1,51 @@
+// The handlers of the built-in commands. Each takes the running shell and the
+// expanded argument text; 0 lets the shell go on, any other value ends the
+// loop of the shell that ran the command.
+#pragma once
+
+#include "foundation/zustring.h"
+
+class TovdosShell;
+
+// Directory commands (cmdchdir.cpp).
+int cmd_chdir(TovdosShell &shell, const ZuString &args);
+int cmd_pushd(TovdosShell &shell, const ZuString &args);
+int cmd_popd(TovdosShell &shell, const ZuString &args);
+int cmd_dirs(TovdosShell &shell, const ZuString &args);
+int cmd_pwd(TovdosShell &shell, const ZuString &args);
+
+// Settings commands (cmdsettings.cpp).
+int cmd_alias(TovdosShell &shell, const ZuString &args);
+int cmd_unalias(TovdosShell &shell, const ZuString &args);
+int cmd_suffix(TovdosShell &shell, const ZuString &args);
+int cmd_unsuffix(TovdosShell &shell, const ZuString &args);
+int cmd_option(TovdosShell &shell, const ZuString &args);
+int cmd_unoption(TovdosShell &shell, const ZuString &args);
+int cmd_folder(TovdosShell &shell, const ZuString &args);
+int cmd_set(TovdosShell &shell, const ZuString &args);
+int cmd_bindkey(TovdosShell &shell, const ZuString &args);
+int cmd_history(TovdosShell &shell, const ZuString &args);
+
+// Conditionals and script control (cmdcontrol.cpp).
+int cmd_if(TovdosShell &shell, const ZuString &args);
+int cmd_else(TovdosShell &shell, const ZuString &args);
+int cmd_endif(TovdosShell &shell, const ZuString &args);
+int cmd_exit(TovdosShell &shell, const ZuString &args);
+int cmd_source(TovdosShell &shell, const ZuString &args);
+int cmd_goto(TovdosShell &shell, const ZuString &args);
+int cmd_shift(TovdosShell &shell, const ZuString &args);
+
+// Loops and subroutines (cmdloop.cpp).
+int cmd_foreach(TovdosShell &shell, const ZuString &args);
+int cmd_sub(TovdosShell &shell, const ZuString &args);
+// For a command line whose first word ends with "{": defines a subroutine.
+int sub_brace_start(TovdosShell &shell, const ZuString &first, const ZuString &rest);
+
+// Directory listing (lsf.cpp).
+int cmd_ls(TovdosShell &shell, const ZuString &args);
+
+// Open, print and test commands (cmdopen.cpp, cmdprint.cpp).
+int cmd_open(TovdosShell &shell, const ZuString &args);
+int cmd_echoOut(TovdosShell &shell, const ZuString &args);
+int cmd_echoErr(TovdosShell &shell, const ZuString &args);
+int cmd_xptest(TovdosShell &shell, const ZuString &args);

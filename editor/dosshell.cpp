@@ -1,0 +1,3 @@
+#include "editor/dosshell.h"
+
+ZuHash DosShell::executableSuffix(256);

@@ -1,0 +1,41 @@
+// The console front end of the line editor: keyboard, output, the prompt
+// with its "$" escapes and the edit width, command-name candidates; and the
+// console services (key codes, clipboard, window title).
+#pragma once
+
+#include "editor/getline.h"
+#include "foundation/zuhash.h"
+
+class DosShell : public GetLine {
+ public:
+  DosShell() = default;
+  ~DosShell() override = default;
+
+  int getkey() override;
+  void putchr(int c) override;
+  void putbs(int n) override;
+  void start() override;
+  void end() override;
+  void clear() override;
+  int makeTopCompletionList(const ZuString &word, ZuVector &list) override;
+  int prompt() override;
+
+  void setPrompt(const ZuString &s) { prompt_text = s; }
+  // The prompt template expanded (no output, no width change).
+  static void expandPrompt(const ZuString &tmpl, ZuString &out);
+  // Visible columns of the text after its last newline (escape sequences count nothing).
+  static int promptColumns(const ZuString &text);
+
+  // Extra executable suffixes (lower case, no dot) -> the command that runs them.
+  static ZuHash executableSuffix;
+
+  ZuString prompt_text;
+};
+
+class Console {
+ public:
+  static int getkey();
+  static void writeClipBoard(const char *s, int n);
+  static void readClipBoard(ZuString &out);
+  static void setConsoleTitle(const char *title);
+};

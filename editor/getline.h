@@ -1,0 +1,147 @@
+// The line editor: the edit buffer, the abstract editor with its key loop,
+// the display primitives every editing function redraws through, and the
+// editing functions that keys are bound to.
+//
+// The editor works in cells: one screen column holds one byte of display
+// text; a double-byte character takes two cells, a control character two
+// cells (a caret and the character + 0x40). The line shows in a window of
+// `width` cells that starts where the prompt ends and scrolls sideways.
+#pragma once
+
+#include "editor/history.h"
+#include "foundation/zuhash.h"
+#include "foundation/zustring.h"
+
+// The edit buffer: display bytes and the kind of each cell
+// (0 one-cell character, 1 first cell of a pair, 2 second cell of a pair).
+struct TwinBuffer {
+  char *chars = nullptr;
+  char *attrs = nullptr;
+  int len = 0;
+  int max = 0;
+
+  int init();                       // 160 cells; 0 or -1
+  void term();
+  int makeroom(int at, int n);      // 0 or -1
+  void delroom(int at, int n);
+  int insert1(int key, int at);     // cells used
+  int erase1(int at);               // cells removed
+  void erase_line(int at);
+  static int strlen_ctrl(const char *s);
+  int insert(const char *s, int at);          // cells inserted
+  int replace(int at, int n, const char *s);  // change in length, or INT_MIN
+  int decode(int at, int n, ZuString &out) const;
+  int decode(ZuString &out) const;
+};
+
+struct Completion;
+
+class GetLine {
+ public:
+  enum Status { CONTINUE = 0, ENTER = 1, TERMINATE = 2 };
+  typedef Status (GetLine::*Function)(int key);
+
+  GetLine();
+  virtual ~GetLine();
+  GetLine(const GetLine &) = delete;
+  GetLine &operator=(const GetLine &) = delete;
+
+  // The console side, supplied by the front end.
+  virtual int getkey() = 0;
+  virtual void putchr(int c) = 0;
+  virtual void putbs(int n) = 0;
+  virtual void start() {}
+  virtual void end() {}
+  virtual void clear() {}
+  virtual int getClipBoardValue() { return 0; }
+  virtual int makeCompletionList(const ZuString &word, ZuVector &list);
+  virtual int makeTopCompletionList(const ZuString &word, ZuVector &list);
+  virtual int prompt() { return 0; }
+
+  // Reads one line: its length, -1 at end of input, -2 when out of memory.
+  int operator()(ZuString &line);
+
+  Function which_command(int key) const;
+  Status interpret(int key);
+
+  // Display primitives.
+  int puts_between(int from, int to);
+  int putspc(int n);
+  void repaint_after(int extra);
+  int insertHere(const char *s);
+  void replace_all_repaint(const char *s);
+  int printSeal(const char *s, int prev);
+  void eraseSeal(int prev);
+
+  // History searches.
+  int seekLineForward(int &i, const char *prefix);
+  int seekLineBackward(int &i, const char *prefix);
+  void get_nline_nword(int n, int m, ZuString &out);
+  static int count_words(const ZuString &line);
+  int seekWordForward(int &line, int &word, const ZuString &prefix, ZuString &out);
+  int seekWordBackward(int &line, int &word, const ZuString &prefix, ZuString &out);
+  ZuString current_word(int &start, int &len);
+
+  int printedSize() const;
+  void setWidth(int w) { width = w - 1; }
+  int head() const { return offset; }
+  int tail() const;
+
+  // Key map.
+  static void bindinit();
+  static int bindkey(const char *keyname, const char *funcname);
+  static Function bindmap[512];
+
+  // Editing functions.
+  Status goto_head(int key);
+  Status goto_tail(int key);
+  Status backward(int key);
+  Status foreward(int key);
+  Status backward_word(int key);
+  Status foreward_word(int key);
+  Status erase(int key);
+  Status backspace(int key);
+  Status erase_line(int key);
+  Status erase_before(int key);
+  Status erase_word(int key);
+  Status erase_all(int key);
+  Status erase_or_listing(int key);
+  Status erase_listing_or_bye(int key);
+  Status insert(int key);
+  Status insert_ctrl(int key);
+  Status yank(int key);
+  Status swap_char(int key);
+  Status previous(int key);
+  Status next(int key);
+  Status vz_previous(int key);
+  Status vz_next(int key);
+  Status cls(int key);
+  Status enter(int key);
+  Status abort(int key);
+  Status bye(int key);
+  Status do_nothing(int key);
+  // Completion.
+  Status complete(int key);
+  Status listing(int key);
+  Status complete_or_listing(int key);
+  Status complete_next(int key);
+  Status complete_prev(int key);
+
+  History history;
+  int history_index = 0;
+  TwinBuffer buffer;
+  int pos = 0;
+  int offset = 0;
+  int width = 80;
+  int lastkey = 0;
+
+ protected:
+  void backward_(int n);
+  void foreward_(int n);
+  void savekillring(int from, int to);
+  Status vz_history(int key);
+  int read_complete_list(Completion &comp);
+  void listing_(Completion &comp);
+  Status complete_vzlike(int direction);
+  void replace_repaint_here(int n, const ZuString &s);
+};

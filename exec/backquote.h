@@ -1,0 +1,15 @@
+// Back-quoted commands and brace groups.
+#pragma once
+
+#include "foundation/zustring.h"
+
+class TovdosShell;
+
+// p stands after an opening back-quote; the command's output, folded into
+// blanks, is appended to out; p is left on the closing back-quote. 0, or -1
+// when out reaches limit.
+int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shell);
+// Rewrites line with every word's brace groups expanded.
+void brace_expand(ZuString &line);
+// 0 no group, 1 group without comma, -1 unclosed, else the number of alternatives.
+int strfork(const char *word, ZuString &out);

@@ -1,0 +1,14 @@
+// Running one expanded external command line: through the command processor,
+// or with the shell's own pipeline and redirection runner ("standalone").
+#pragma once
+
+#include "foundation/writer.h"
+#include "foundation/zuhash.h"
+
+// The exit status of the command (the last stage of a pipeline), or -1.
+int mySystem(const char *cmd);
+int runStage(const char *text, int mode);
+void splitStages(const char *text, ZuVector &stages);
+int spawnWords(ZuVector &words, int mode);
+void redirectOut(const char *&p, Redirect &r);
+void redirectHandle(const char *&p, Redirect &r);

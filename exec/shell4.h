@@ -1,0 +1,31 @@
+// Command-line expansion and redirection: the writers built-in redirections
+// install, and the folder abbreviations. explode4internal, explode4external
+// and doHereDocument are TovdosShell members (shell/shell.h).
+#pragma once
+
+#include "foundation/writer.h"
+#include "foundation/zustring.h"
+
+// Discards everything.
+class NullWriter : public Writer {
+ public:
+  Writer &write(char) override { return *this; }
+  Writer &write(const char *) override { return *this; }
+};
+
+// Forwards to whatever writer a slot holds at the moment of each write.
+class WriterClone : public Writer {
+ public:
+  explicit WriterClone(Writer **slot) : slot(slot) {}
+  Writer &write(char c) override { (*slot)->write(c); return *this; }
+  Writer &write(const char *s) override { (*slot)->write(s); return *this; }
+ private:
+  Writer **slot;
+};
+
+// Length of the "~", "~name" or "..." abbreviation at p, or 0.
+int isFolder(const char *p, int quoted, int atWordStart);
+// Replaces the n-byte abbreviation at p by its expansion; advances p.
+void expandFolder(const char *&p, int n, ZuString &out);
+// Opens the file named after a ">" (">>" appends): a new FileWriter, or null.
+Writer *openRedirectFile(const char *&p);

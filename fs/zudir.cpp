@@ -1,0 +1,3 @@
+#include "fs/zudir.h"
+
+ZuHash ZuDir::specialFolder(256);

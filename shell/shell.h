@@ -1,0 +1,115 @@
+// The interpreter. Every shell the system runs (the keyboard, a script file,
+// one command line, a subroutine or loop body) is a TovdosShell; the variants
+// differ only in where their lines come from.
+//
+// The road of a command line: readcommand (comments, history and brace
+// substitution, continuation, " ;" and "&" splitting) -> interpret ("&&",
+// "||") -> interpret1 (drive letters, labels, background, pipeline segments,
+// aliases, extension associations) -> interpret2 (variables, dispatch).
+#pragma once
+
+#include "foundation/reader.h"
+#include "foundation/writer.h"
+#include "foundation/zuhash.h"
+#include "foundation/zustring.h"
+
+class History;
+class TovdosShell;
+
+typedef int (*TovdosHandler)(TovdosShell &shell, const ZuString &args);
+
+// One entry of the command table.
+class TovdosCommand : public ZuObject {
+ public:
+  explicit TovdosCommand(TovdosHandler h) : handler(h) {}
+  TovdosHandler handler;
+};
+
+class TovdosShell : public ZuObject {
+ public:
+  explicit TovdosShell(TovdosShell *parent);
+  ~TovdosShell() override;
+
+  // The line source. readline: the line's length, or negative at the end.
+  virtual int readline(ZuString &line) = 0;
+  virtual History *getHistoryObject() { return nullptr; }
+  virtual bool operator!() const = 0;
+  virtual operator const void *() const { return !*this ? nullptr : this; }
+  virtual int setLabel(ZuString &) { return -1; }
+  virtual int goLabel(ZuString &) { return -1; }
+  virtual int argc() const { return 0; }
+  virtual const ZuString *argv(int) const { return nullptr; }
+  virtual void shift() {}
+  virtual const char *className() const = 0;
+
+  // 0, or -1 when refused by the nesting limit.
+  int mainloop();
+  // Appends the next command to cmd: 0, or negative at the end of input.
+  int readcommand(ZuString &cmd);
+  // Each returns -1 to ask the shell to end its loop, else 0.
+  int interpret(const ZuString &cmd);
+  int interpret1(const ZuString &cmd);
+  int interpret2(const ZuString &line);
+
+  Writer *out() const { return out_; }
+  Writer *err() const { return err_; }
+  Reader *in() const { return in_; }
+  void setOut(Writer *w);   // deletes the current writer, takes w
+  void setErr(Writer *w);
+  void setIn(Reader *r);
+  // The writer slots, for writers that forward to whatever a slot holds.
+  Writer **outSlot() { return &out_; }
+  Writer **errSlot() { return &err_; }
+  // New writers and a reader on the standard handles.
+  void resetStreams();
+  int exitStatus() const { return exitCode; }
+  void setExitStatus(int s) { exitCode = s; }
+  TovdosShell *parentShell() const { return parent; }
+
+  // Continuation and block prompts; the top one is what the keyboard shows.
+  void pushPrompt(const char *text);
+  void popPrompt();
+  const ZuString *topPrompt() const;
+
+  // Command-line expansion (exec/shell4.cpp): 0, or -1 after a message.
+  int explode4internal(const ZuString &args, ZuString &out);
+  int explode4external(const ZuString &line, ZuString &out);
+  void doHereDocument(const char *&p, ZuString &out, char mark);
+
+  // Words and quoting (shell/words.cpp).
+  static void enquote(const char *s, ZuString &out);
+  static void dequote(const char *s, ZuString &out);
+  static void dequote(ZuString &s);
+  static int readWord(const char *&p, ZuString &word);
+  static int skipSpc(const char *&p);
+  static void readNextWord(const char *&p, ZuString &word);
+
+  // Built-in name (and "__name__") to handler; filled by the first constructor.
+  static ZuHash command;
+
+  ZuString hereDocFile;   // here-document file of the running command
+  ZuVector nesting;       // prompt stack (ZuString)
+
+ protected:
+  ZuString pendingLine;   // text read but not yet handed out as commands
+
+ private:
+  Writer *out_;
+  Writer *err_;
+  Reader *in_;
+  int exitCode = 0;
+  TovdosShell *parent;
+};
+
+// Alias name (lower case) -> ZuString text.
+extern ZuHash aliases;
+// Subroutine name (lower case) -> BufferedShell.
+extern ZuHash functions;
+
+// "$" macros of an alias text: argv holds the command word and the words of
+// args (quotes kept); the substituted text is appended to out.
+void expandAliasMacros(const ZuString &text, const ZuVector &argv, const ZuString &args, ZuString &out);
+// args rewritten in DOS style ("-x" -> "/x", "/" -> "\"), appended to out.
+void dosStyleArgs(const ZuString &args, ZuString &out);
+
+int cmd_eval(TovdosShell &shell, const ZuString &args);

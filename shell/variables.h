@@ -1,0 +1,20 @@
+// Variable expansion: %NAME%, $NAME, ${NAME}, the script arguments (%1, $1,
+// %*) and the modifiers .defined, .length and .split.
+#pragma once
+
+#include "foundation/zustring.h"
+
+class TovdosShell;
+
+class VariableFilter : public ZuStrFilter {
+ public:
+  explicit VariableFilter(TovdosShell &shell) : shell(shell) {}
+  void filter(ZuString::Iter &it, ZuString &out) override;
+  // 0 and value set when name (with its modifier) is defined, else 1.
+  int lookup(ZuString &name, ZuString &value);
+  void cnv_digit(ZuString::Iter &it, ZuString &out);
+  void cnv_asterisk(ZuString::Iter &it, ZuString &out);
+
+ private:
+  TovdosShell &shell;
+};

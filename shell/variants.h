@@ -1,0 +1,53 @@
+// Shells that read a script file or one command line given as text.
+#pragma once
+
+#include <cstdio>
+
+#include "foundation/reader.h"
+#include "shell/shell.h"
+
+// A label's file position, as saved by fgetpos.
+class LabelOnScript : public ZuObject {
+ public:
+  explicit LabelOnScript(const std::fpos_t &p) : pos(p) {}
+  std::fpos_t pos;
+};
+
+class ScriptShell : public TovdosShell {
+ public:
+  ScriptShell();
+  explicit ScriptShell(const char *path);
+  ~ScriptShell() override;
+  int open(const char *path);           // 0 or -1
+  int addArgv(const ZuString &arg);
+
+  int readline(ZuString &line) override;
+  bool operator!() const override;
+  int setLabel(ZuString &name) override;
+  int goLabel(ZuString &name) override;
+  int argc() const override;
+  const ZuString *argv(int n) const override;
+  void shift() override;
+  const char *className() const override { return "ScriptShell"; }
+
+  FileReader &reader() { return file; }
+
+ private:
+  FileReader file;
+  ZuHash labels;
+  ZuVector args;
+  bool opened = false;
+};
+
+class OneLineShell : public TovdosShell {
+ public:
+  explicit OneLineShell(const char *cmd);
+  OneLineShell(TovdosShell *parent, const ZuString &cmd);
+
+  int readline(ZuString &line) override;
+  bool operator!() const override;
+  const char *className() const override { return "OneLineShell"; }
+
+ private:
+  ZuString commandLine;
+};
