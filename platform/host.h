@@ -24,7 +24,9 @@ namespace host {
 void init();
 
 // ---- paths and drives (paths.cpp) -----------------------------------------
-// Host path of a DOS path. 0, or -1 with errno ENOENT for an unmapped drive.
+// Host path of a DOS path. 0, or -1 with errno ENOENT for an unmapped drive
+// (or an empty path). The result is absolute; "." and ".." are applied by
+// name and never climb above the drive's root.
 int toHost(const char *dospath, std::string &hostpath);
 // DOS form of an absolute host path ("/tmp/x" -> "C:\tmp\x"); a host path
 // below no mapped drive keeps its slashes turned into backslashes.
@@ -134,13 +136,13 @@ bool clipboardRead(std::string &out);   // false when nothing was ever written
 // SETUP PATH, else xdg-open PATH; in the background, output discarded.
 void openObject(const char *setup, const char *dospath);
 
-// ---- environment for children ------------------------------------------------
-// A ';'-separated list of the shell's (PATH) in host form: each element
-// through toHost, joined with ':'. Empty elements stay empty; elements on an
-// unmapped drive are dropped. (paths.cpp)
+// ---- environment for children -----------------------------------------------
+// (paths.cpp) A ';'-separated list of the shell's, such as PATH, in host form:
+// each element through toHost, joined with ':'. Empty elements stay empty;
+// elements on an unmapped drive are dropped.
 std::string hostPathList(const char *list);
-// (process.cpp)
-// The environment a child gets: the shell's, with PATH turned back into host form.
+// (process.cpp) The environment a child gets: the shell's, with PATH turned
+// back into host form.
 std::vector<std::string> childEnvironment();
 
 }  // namespace host
