@@ -84,6 +84,7 @@ class ZuString : public ZuSortable {
   static unsigned hashValue(const char *s);
 
   int length() const { return rep->len; }
+  int capacity() const { return rep->cap; }
   bool empty() const { return rep->len <= 0; }
   const char *chars() const { return rep->text; }
   char at(int i) const { return rep->text[i]; }
@@ -146,6 +147,7 @@ class ZuString : public ZuSortable {
   static int f2b_(int c);
   static int deq_(int c);
 
+  // Walks a string by characters (defined below, once ZuString is complete).
   class Iter;
 
  protected:
