@@ -1,10 +1,15 @@
 // The interpretation levels, seen through a recording built-in entered in
 // the command table for the test.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "editor/dosshell.h"
 #include "foundation/zuhash.h"
 #include "tests/shell/testshell.h"
 
@@ -132,4 +137,37 @@ TEST_F(Interpret, MainloopRunsEveryCommandAndStopsAtAStop) {
   EXPECT_EQ(shell.mainloop(), 0);
   properties.remove("start");
   EXPECT_EQ(calls, (Calls{"1", "2", "t_rec 3", "4", "stop"}));
+}
+
+// A word whose extension has a registered interpreter runs through it, with
+// the file found along PATH (quoted when its path holds a blank).
+TEST_F(Interpret, ExtensionAssociation) {
+  char tmpl[] = "/tmp/tovdos-assoc-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = std::string(tmpl) + "/with blank";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string file = dir + "/Tool.PL";
+  std::fclose(std::fopen(file.c_str(), "w"));
+  const char *oldPath = getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  setenv("PATH", dir.c_str(), 1);
+  DosShell::executableSuffix.put("pl", new ZuString("t_rec perl"));
+
+  const std::string found = dir + "\\Tool.PL";
+  const struct {
+    const char *cmd;
+    Calls out;
+  } cases[] = {
+      {"Tool.PL a b", {"perl \"" + found + "\" a b"}},
+      {"nosuch.pl x", {"perl nosuch.pl x"}},
+      {"\"nosuch.pl\" x", {"perl \"nosuch.pl\" x"}},
+      {"t_rec a.pl", {"a.pl"}},      // only the command word counts
+  };
+  for (const auto &c : cases) EXPECT_EQ(run(c.cmd), c.out) << c.cmd;
+
+  DosShell::executableSuffix.remove("pl");
+  setenv("PATH", savedPath.c_str(), 1);
+  std::remove(file.c_str());
+  rmdir(dir.c_str());
+  rmdir(tmpl);
 }
