@@ -14,13 +14,15 @@ int Reader::readLine(ZuString &line) {
   }
 }
 
+// A read error (a directory opened as a file, say) ends the input too, so
+// that nobody loops on eof() forever.
 int StreamReader::getchr() {
-  if (!fp_ || std::feof(fp_)) return -1;
+  if (eof()) return -1;
   const int c = std::getc(fp_);
   return c == EOF ? -1 : c;
 }
 
-bool StreamReader::eof() const { return !fp_ || std::feof(fp_); }
+bool StreamReader::eof() const { return !fp_ || std::feof(fp_) || std::ferror(fp_); }
 
 int StreamReader::fd() const { return fp_ ? fileno(fp_) : -1; }
 

@@ -277,13 +277,8 @@ ZuString &ZuString::operator+=(const char *s) { return insertAt(length(), s); }
 
 ZuString &ZuString::operator+=(const ZuString &s) { return insertAt(length(), s.chars(), s.length()); }
 
-ZuString &ZuString::operator+=(char c) {
+ZuString &ZuString::appendByte(char c) {
   if (c == 0 || static_cast<unsigned char>(c) == 0xFF) return *this;
-  if (rep != &zero && rep->refs == 1 && rep->len < rep->cap && rep->len < maxLength) {
-    rep->text[rep->len++] = c;
-    rep->text[rep->len] = '\0';
-    return *this;
-  }
   return insertAt(length(), &c, 1);
 }
 

@@ -169,6 +169,11 @@ TEST_F(StreamTest, FileReaderStates) {
   EXPECT_STREQ(line.chars(), "l2");
   EXPECT_EQ(r.open((dir + "/nothing").c_str()), -1);
   EXPECT_TRUE(r.eof());
+
+  FileReader directory(dir.c_str());   // opens on this host, but cannot be read
+  EXPECT_EQ(directory.readLine(line), -1);
+  EXPECT_TRUE(directory.eof());
+  EXPECT_EQ(directory.getchr(), -1);
 }
 
 TEST(PipeReader, ReadsACommandsOutput) {
