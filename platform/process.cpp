@@ -181,24 +181,6 @@ std::vector<char *> envPointers(std::vector<std::string> &store) {
   return ptrs;
 }
 
-// PATH of the shell (";"-separated, DOS notation) in host form.
-std::string hostPathList(const char *path) {
-  std::string out, element, hostElement;
-  const auto flush = [&] {
-    if (!element.empty() && toHost(element.c_str(), hostElement) == 0 && !hostElement.empty()) {
-      if (!out.empty()) out += ':';
-      out += hostElement;
-    }
-    element.clear();
-  };
-  for (const char *p = path; *p; ++p) {
-    if (*p == ';') flush();
-    else element += *p;
-  }
-  flush();
-  return out;
-}
-
 std::string childPath() {
   const char *path = std::getenv("PATH");
   return path ? hostPathList(path) : std::string();
