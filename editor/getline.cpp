@@ -250,9 +250,16 @@ int GetLine::puts_between(int from, int to) {
   // Cells past the text (the column after its end) show as blanks.
   auto cell = [this](int i) { return i < buffer.len ? buffer.chars[i] : ' '; };
   auto kind = [this](int i) { return i < buffer.len ? buffer.attrs[i] : 0; };
+  if (n == 1) {
+    // One cell: the right-edge mark too when it is a lead byte in the last
+    // column, or half a character would reach the console.
+    const bool rightEdge = to == offset + width && kind(from) == 1;
+    putchr(kind(from) == 2 ? '^' : rightEdge ? '$' : cell(from));
+    return 1;
+  }
   putchr(kind(from) == 2 ? '^' : cell(from));
   for (int i = from + 1; i < to - 1; ++i) putchr(cell(i));
-  if (n > 1) putchr(kind(to - 1) == 1 ? '$' : cell(to - 1));
+  putchr(kind(to - 1) == 1 ? '$' : cell(to - 1));
   return n;
 }
 
