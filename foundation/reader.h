@@ -25,6 +25,7 @@ class StreamReader : public Reader {
   std::FILE *fp() const { return fp_; }
  protected:
   std::FILE *fp_ = nullptr;
+  bool crlf_ = false;   // drop a carriage return right before a line feed
 };
 
 // Opens a file (DOS path) for reading and closes it.

@@ -84,6 +84,7 @@ class ZuString : public ZuSortable {
   static unsigned hashValue(const char *s);
 
   int length() const { return rep->len; }
+  int capacity() const { return rep->cap; }
   bool empty() const { return rep->len <= 0; }
   const char *chars() const { return rep->text; }
   char at(int i) const { return rep->text[i]; }
@@ -98,7 +99,22 @@ class ZuString : public ZuSortable {
   ZuString &insertAt(int pos, const ZuString &s);
   ZuString &operator+=(const char *s);
   ZuString &operator+=(const ZuString &s);
-  ZuString &operator+=(char c);   // the bytes 0x00 and 0xFF are ignored
+  // The bytes 0x00 and 0xFF are ignored. Inline, because the expanders build
+  // their output this way, byte by byte.
+  ZuString &operator+=(char c) {
+    Rep *const r = rep;
+    const int n = r->len;
+    if (r != &zero && r->refs == 1 && n < r->cap && n < maxLength && c != 0 &&
+        c != static_cast<char>(0xFF)) {
+      // loads first: a byte store may alias anything and would force reloads
+      char *const t = r->text;
+      r->len = n + 1;
+      t[n] = c;
+      t[n + 1] = '\0';
+      return *this;
+    }
+    return appendByte(c);
+  }
   ZuString &operator<<(const char *s) { return *this += s; }
   ZuString &operator<<(const ZuString &s) { return *this += s; }
   ZuString &operator<<(char c) { return *this += c; }
@@ -146,6 +162,7 @@ class ZuString : public ZuSortable {
   static int f2b_(int c);
   static int deq_(int c);
 
+  // Walks a string by characters (defined below, once ZuString is complete).
   class Iter;
 
  protected:
@@ -154,6 +171,7 @@ class ZuString : public ZuSortable {
   int independ();
   int set(const char *s);
   int set(const char *s, int n);
+  ZuString &appendByte(char c);   // the slow path of operator+=(char)
 };
 
 // Walks a string by characters: a double-byte character is lead * 256 +

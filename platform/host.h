@@ -24,7 +24,9 @@ namespace host {
 void init();
 
 // ---- paths and drives (paths.cpp) -----------------------------------------
-// Host path of a DOS path. 0, or -1 with errno ENOENT for an unmapped drive.
+// Host path of a DOS path. 0, or -1 with errno ENOENT for an unmapped drive
+// (or an empty path). The result is absolute; "." and ".." are applied by
+// name and never climb above the drive's root.
 int toHost(const char *dospath, std::string &hostpath);
 // DOS form of an absolute host path ("/tmp/x" -> "C:\tmp\x"); a host path
 // below no mapped drive keeps its slashes turned into backslashes.
@@ -38,11 +40,21 @@ bool driveMapped(int letter);
 // Root of a mapped drive as a host directory ("/" for C by default); empty if unmapped.
 std::string driveRoot(int letter);
 
+// Splits a DOS path after its last separator (or after a leading "X:"):
+// "C:\tmp\*.txt" gives "C:\tmp\" and "*.txt"; "X:a" gives "X:" and "a".
+void splitPath(const char *dospath, std::string &dir, std::string &last);
+// How the host layer walks names by characters: a text that is valid UTF-8
+// (as host names mostly are) steps by UTF-8 sequences, any other by the
+// Shift-JIS lead-byte rule. charBytes gives the length of the character at s
+// (0 at the end).
+bool textIsUtf8(const char *s);
+int charBytes(const char *s, bool utf8);
+
 // ---- files (files.cpp) ----------------------------------------------------
 std::FILE *fopen(const char *dospath, const char *mode);  // errno set on failure
 int access(const char *dospath, int mode);                // as POSIX access: 0 or -1
 int remove(const char *dospath);
-int rename(const char *from, const char *to);
+int rename(const char *from, const char *to);  // replaces an existing `to`, as POSIX does
 
 struct FileStatus {
   bool isDir = false;
@@ -124,8 +136,13 @@ bool clipboardRead(std::string &out);   // false when nothing was ever written
 // SETUP PATH, else xdg-open PATH; in the background, output discarded.
 void openObject(const char *setup, const char *dospath);
 
-// ---- environment for children (process.cpp) -------------------------------
-// The environment a child gets: the shell's, with PATH turned back into host form.
+// ---- environment for children -----------------------------------------------
+// (paths.cpp) A ';'-separated list of the shell's, such as PATH, in host form:
+// each element through toHost, joined with ':'. Empty elements stay empty;
+// elements on an unmapped drive are dropped.
+std::string hostPathList(const char *list);
+// (process.cpp) The environment a child gets: the shell's, with PATH turned
+// back into host form.
 std::vector<std::string> childEnvironment();
 
 }  // namespace host

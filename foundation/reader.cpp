@@ -1,0 +1,91 @@
+// Input streams: script files, standard input and command output.
+#include "foundation/reader.h"
+
+#include "platform/host.h"
+
+int Reader::readLine(ZuString &line) {
+  line.erase();
+  if (eof()) return -1;
+  for (;;) {
+    const int c = getchr();
+    if (c == '\n') return line.length();
+    if (c == -1) return line.length() > 0 ? line.length() : -1;
+    line += static_cast<char>(c);   // drops 0x00 and 0xFF
+  }
+}
+
+// A read error (a directory opened as a file, say) ends the input too, so
+// that nobody loops on eof() forever.
+int StreamReader::getchr() {
+  if (eof()) return -1;
+  const int c = std::getc(fp_);
+  return c == EOF ? -1 : c;
+}
+
+bool StreamReader::eof() const { return !fp_ || std::feof(fp_) || std::ferror(fp_); }
+
+int StreamReader::fd() const { return fp_ ? fileno(fp_) : -1; }
+
+// The same as Reader::readLine, but a whole script goes through here: read
+// without per-byte locking and append in runs.
+int StreamReader::readLine(ZuString &line) {
+  line.erase();
+  if (eof()) return -1;
+  char run[512];
+  int n = 0;
+  bool lineFeed = false;
+  bool afterCR = false;
+  flockfile(fp_);
+  for (;;) {
+    const int c = getc_unlocked(fp_);
+    if (c == EOF) break;
+    if (c == '\n') {
+      lineFeed = true;
+      if (crlf_ && afterCR) {
+        if (n > 0) --n;
+        else line.chop();
+      }
+      break;
+    }
+    afterCR = c == '\r';
+    if (c == 0x00 || c == 0xFF) continue;
+    run[n++] = static_cast<char>(c);
+    if (n == static_cast<int>(sizeof run)) {
+      line.append(run, n);
+      n = 0;
+    }
+  }
+  funlockfile(fp_);
+  line.append(run, n);
+  if (lineFeed) return line.length();
+  return line.length() > 0 ? line.length() : -1;
+}
+
+int FileReader::open(const char *path) {
+  close();
+  crlf_ = true;
+  if (!path) return -1;
+  fp_ = host::fopen(path, "r");
+  return fp_ ? 0 : -1;
+}
+
+void FileReader::close() {
+  if (fp_) std::fclose(fp_);
+  fp_ = nullptr;
+}
+
+int FileReader::getpos(std::fpos_t &pos) { return fp_ ? std::fgetpos(fp_, &pos) : -1; }
+
+int FileReader::setpos(std::fpos_t &pos) { return fp_ ? std::fsetpos(fp_, &pos) : -1; }
+
+int PipeReader::open(const char *command) {
+  close();
+  if (!command) return -1;
+  fp_ = host::popen(command, "r");
+  return fp_ ? 0 : -1;
+}
+
+void PipeReader::close() {
+  if (fp_) host::pclose(fp_);
+  fp_ = nullptr;
+}

@@ -1,0 +1,126 @@
+// Output streams, the console writers and handle redirection.
+#include "foundation/writer.h"
+
+#include <unistd.h>
+
+#include "foundation/reader.h"
+#include "platform/host.h"
+
+#if defined(__GNUC__)
+#define TOVDOS_EARLY __attribute__((init_priority(101)))
+#else
+#define TOVDOS_EARLY
+#endif
+
+// Early, so that other tables may write to the console while they are built.
+StreamWriter conOut TOVDOS_EARLY(stdout);
+StreamWriter conErr TOVDOS_EARLY(stderr);
+
+Writer &Writer::write(const char *s) {
+  if (s) {
+    for (; *s; ++s) write(*s);
+  }
+  return *this;
+}
+
+Writer &Writer::operator<<(int v) {
+  ZuString text;
+  text.addValueOf(v);
+  return write(text.chars());
+}
+
+Writer &StreamWriter::write(char c) {
+  if (fp_) std::fputc(static_cast<unsigned char>(c), fp_);
+  return *this;
+}
+
+Writer &StreamWriter::write(const char *s) {
+  if (fp_ && s) std::fputs(s, fp_);
+  return *this;
+}
+
+bool StreamWriter::isatty() const { return fp_ && ::isatty(fileno(fp_)); }
+
+int StreamWriter::fd() const { return fp_ ? fileno(fp_) : -1; }
+
+FileWriter::FileWriter(const char *path, const char *mode) {
+  if (!path || !mode) return;
+  fp_ = host::fopen(path, mode);
+  if (fp_ && mode[0] == 'a') std::fseek(fp_, 0, SEEK_END);
+}
+
+FileWriter::~FileWriter() {
+  if (fp_) std::fclose(fp_);
+}
+
+PipeWriter::PipeWriter(const char *command) { open(ZuString(command)); }
+
+PipeWriter::PipeWriter(const ZuString &command) { open(command); }
+
+PipeWriter::~PipeWriter() {
+  if (fp_) host::pclose(fp_);
+}
+
+const ZuString *PipeWriter::open(const ZuString &command) {
+  if (fp_) {
+    host::pclose(fp_);
+    fp_ = nullptr;
+  }
+  fp_ = host::popen(command.chars(), "w");
+  if (!fp_) return nullptr;
+  command_ = command;
+  command_.trim();
+  return &command_;
+}
+
+// ---- Redirect ---------------------------------------------------------------
+
+namespace {
+
+// What the shell wrote through stdio before a switch belongs to the old target.
+void flushHandle(int handle) {
+  if (handle == 1) std::fflush(stdout);
+  else if (handle == 2) std::fflush(stderr);
+}
+
+}  // namespace
+
+int Redirect::set(int h) {
+  flushHandle(handle);
+  if (saved == -1) saved = host::dupSaved(handle);
+  const int r = ::dup2(h, handle);
+  opened = 1;
+  return r;
+}
+
+void Redirect::reset() {
+  if (saved == -1) return;
+  flushHandle(handle);
+  ::dup2(saved, handle);
+  ::close(saved);
+  saved = -1;
+}
+
+void Redirect::close() {
+  if (saved != -1 && opened) {
+    flushHandle(handle);
+    ::close(handle);
+    opened = 0;
+  }
+}
+
+int Redirect::switchTo(const ZuString &name, const char *mode) {
+  int r = -1;
+  if (mode && mode[0] == 'r') {
+    FileReader reader(name.chars());
+    if (!reader.eof()) r = set(reader.fd());
+  } else {
+    FileWriter writer(name.chars(), mode);
+    if (writer.ok()) r = set(writer.fd());
+  }
+  if (r < 0) {
+    conErr << name << ": can't open temporary file.\n";
+    return -1;
+  }
+  return 0;
+}

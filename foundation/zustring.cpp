@@ -1,0 +1,512 @@
+// Reference-counted, copy-on-write strings that step over Shift-JIS pairs.
+#include "foundation/zustring.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// A failed object allocation ends the program; string and array growth
+// report -1 instead and never get here (they use malloc).
+void outOfMemory() {
+  static const char msg[] = "tovdos: out of memory\n";
+  if (::write(2, msg, sizeof msg - 1) < 0) {
+  }
+  _exit(1);
+}
+
+struct NewHandlerInstaller {
+  NewHandlerInstaller() { std::set_new_handler(outOfMemory); }
+} newHandlerInstaller;
+
+// Beyond this length growth is geometric, so that appending byte by byte to
+// a long string stays linear; below it every growth reserves 16 bytes.
+constexpr int kGeometricFrom = 256;
+constexpr int kSpare = 16;
+
+int lowerAscii(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+int upperAscii(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+int asciiCaseCompare(const char *a, const char *b) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
+  const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
+  for (;; ++p, ++q) {
+    const int d = lowerAscii(*p) - lowerAscii(*q);
+    if (d != 0 || *p == 0) return d;
+  }
+}
+
+int asciiCaseCompareN(const char *a, const char *b, std::size_t n) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
+  const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
+  for (; n > 0; --n, ++p, ++q) {
+    const int d = lowerAscii(*p) - lowerAscii(*q);
+    if (d != 0 || *p == 0) return d;
+  }
+  return 0;
+}
+
+int plainCompare(const char *a, const char *b) { return std::strcmp(a, b); }
+
+std::size_t repBytes(int cap) { return offsetof(ZuString::Rep, text) + cap + 1; }
+
+ZuString::Rep *newRep(const char *s, int n, int cap) {
+  ZuString::Rep *r = static_cast<ZuString::Rep *>(std::malloc(repBytes(cap)));
+  if (!r) return nullptr;
+  r->refs = 1;
+  r->len = n;
+  r->cap = cap;
+  if (n > 0) std::memcpy(r->text, s, n);
+  r->text[n] = '\0';
+  return r;
+}
+
+// Steps of a character walk: a lead byte takes its trail byte with it,
+// unless the text ends right after the lead byte.
+inline int charWidth(const char *s, int pos, int len) {
+  return (isLeadByte(s[pos]) && pos + 1 < len) ? 2 : 1;
+}
+
+int upcase_(int c) { return upperAscii(c); }
+int downcase_(int c) { return lowerAscii(c); }
+
+}  // namespace
+
+ZuString::Rep ZuString::zero = {1, 0, 1, {0}};
+
+// ---- representation management ---------------------------------------------
+
+void ZuString::reset(Rep *&r) {
+  if (r != &zero && --r->refs <= 0) std::free(r);
+  r = &zero;
+}
+
+int ZuString::set(const char *s) { return set(s, s ? static_cast<int>(std::strlen(s)) : 0); }
+
+int ZuString::set(const char *s, int n) {
+  rep = &zero;
+  if (!s || n <= 0) return 0;
+  if (n > maxLength) return -1;
+  Rep *r = newRep(s, n, n + kSpare);
+  if (!r) return -1;
+  rep = r;
+  return 0;
+}
+
+int ZuString::independ() {
+  if (rep == &zero || rep->refs <= 1) return 0;
+  Rep *r = newRep(rep->text, rep->len, rep->len + kSpare);
+  if (!r) return -1;
+  --rep->refs;
+  rep = r;
+  return 0;
+}
+
+int ZuString::keep(int n) {
+  if (n > maxLength || independ() < 0) return -1;
+  if (rep->cap >= n) return 0;
+  int cap = n + kSpare;
+  if (n > kGeometricFrom) {
+    const int wide = n + n / 2;
+    cap = wide < maxLength + kSpare ? wide : maxLength + kSpare;
+    if (cap < n + kSpare) cap = n + kSpare;
+  }
+  if (rep == &zero) {
+    Rep *r = newRep(nullptr, 0, cap);
+    if (!r) return -1;
+    rep = r;
+    return 0;
+  }
+  Rep *r = static_cast<Rep *>(std::realloc(rep, repBytes(cap)));
+  if (!r) return -1;
+  r->cap = cap;
+  rep = r;
+  return 0;
+}
+
+// ---- construction and assignment --------------------------------------------
+
+ZuString::ZuString(const char *s) { set(s); }
+
+ZuString::ZuString(const char *s, int n) { set(s, n); }
+
+ZuString::ZuString(const ZuString &other) : ZuSortable(), rep(other.rep) {
+  if (rep != &zero) ++rep->refs;
+}
+
+ZuString::~ZuString() { reset(rep); }
+
+ZuString &ZuString::operator=(const ZuString &other) {
+  Rep *r = other.rep;
+  if (r != &zero) ++r->refs;
+  reset(rep);
+  rep = r;
+  return *this;
+}
+
+ZuString &ZuString::operator=(ZuString &&other) noexcept {
+  if (this != &other) {
+    reset(rep);
+    rep = other.rep;
+    other.rep = &zero;
+  }
+  return *this;
+}
+
+ZuString &ZuString::operator=(const char *s) {
+  Rep *old = rep;
+  set(s);   // on failure the string is empty either way
+  reset(old);
+  return *this;
+}
+
+ZuString &ZuString::operator=(char c) {
+  Rep *old = rep;
+  set(&c, c ? 1 : 0);
+  reset(old);
+  return *this;
+}
+
+int ZuString::assign(const char *s, int n) {
+  Rep *old = rep;
+  const int r = set(s, n);
+  reset(old);
+  return r;
+}
+
+void ZuString::erase() { reset(rep); }
+
+ZuObject *ZuString::clone() const { return new ZuString(*this); }
+
+// ---- comparison and hashing -------------------------------------------------
+
+int ZuString::compare(const ZuSortable &other) const {
+  const ZuString *o = dynamic_cast<const ZuString *>(&other);
+  return std::strcmp(chars(), o ? o->chars() : "");
+}
+
+int ZuString::compare(const char *s) const { return std::strcmp(chars(), s ? s : ""); }
+
+unsigned ZuString::hashValue(const char *s) {
+  unsigned h = 0;
+  if (s) {
+    for (; *s; ++s) h = (h << 1) ^ static_cast<unsigned>(static_cast<int>(static_cast<signed char>(*s)));
+  }
+  return h;
+}
+
+unsigned ZuString::hashValue() const { return hashValue(chars()); }
+
+int ZuString::icompare(const char *s) const { return asciiCaseCompare(chars(), s ? s : ""); }
+
+bool ZuString::startsWith(const char *s) const {
+  if (!s) return true;
+  return std::strncmp(chars(), s, std::strlen(s)) == 0;
+}
+
+bool ZuString::istartsWith(const char *s) const {
+  if (!s) return true;
+  return asciiCaseCompareN(chars(), s, std::strlen(s)) == 0;
+}
+
+bool ZuString::endsWith(const char *s, int (*cmp)(const char *, const char *)) const {
+  if (!s) s = "";
+  const int n = static_cast<int>(std::strlen(s));
+  const int len = length();
+  if (n > len) return false;
+  const char *t = chars();
+  int pos = 0;
+  while (pos < len - n) pos += charWidth(t, pos, len);
+  return pos == len - n && cmp(t + pos, s) == 0;
+}
+
+bool ZuString::endsWith(const char *s) const { return endsWith(s, plainCompare); }
+
+bool ZuString::iendsWith(const char *s) const { return endsWith(s, asciiCaseCompare); }
+
+char ZuString::lastchar() const {
+  const int len = length();
+  if (len <= 0) return 0;
+  const char *t = chars();
+  int pos = 0, last = 0;
+  while (pos < len) {
+    last = pos;
+    pos += charWidth(t, pos, len);
+  }
+  return t[last];
+}
+
+// ---- growing and editing ----------------------------------------------------
+
+ZuString &ZuString::insertAt(int pos, const char *s, int n) {
+  if (!s || n <= 0) return *this;
+  if (rep == &zero) {
+    assign(s, n);
+    return *this;
+  }
+  const int len = rep->len;
+  if (n > maxLength - len) return *this;
+  if (pos < 0) pos = 0;
+  if (pos > len) pos = len;
+  // When s lies in our own text, keep that block alive: growth then makes a
+  // private copy instead of moving the bytes under s.
+  ZuString hold;
+  const auto at = reinterpret_cast<std::uintptr_t>(s);
+  const auto base = reinterpret_cast<std::uintptr_t>(rep->text);
+  if (at >= base && at <= base + rep->cap) hold = *this;
+  if (grow(n) < 0) return *this;
+  char *t = rep->text;
+  std::memmove(t + pos + n, t + pos, len - pos + 1);
+  std::memcpy(t + pos, s, n);
+  rep->len = len + n;
+  return *this;
+}
+
+ZuString &ZuString::insertAt(int pos, const char *s) {
+  return insertAt(pos, s, s ? static_cast<int>(std::strlen(s)) : 0);
+}
+
+ZuString &ZuString::insertAt(int pos, const ZuString &s) { return insertAt(pos, s.chars(), s.length()); }
+
+ZuString &ZuString::operator+=(const char *s) { return insertAt(length(), s); }
+
+ZuString &ZuString::operator+=(const ZuString &s) { return insertAt(length(), s.chars(), s.length()); }
+
+ZuString &ZuString::appendByte(char c) {
+  if (c == 0 || static_cast<unsigned char>(c) == 0xFF) return *this;
+  return insertAt(length(), &c, 1);
+}
+
+ZuString &ZuString::operator<<(unsigned short w) {
+  *this += static_cast<char>(w >> 8);
+  *this += static_cast<char>(w & 0xFF);
+  return *this;
+}
+
+void ZuString::unshift(char c) {
+  if (rep == &zero) {
+    assign(&c, 1);
+    return;
+  }
+  const int len = rep->len;
+  if (len >= maxLength || grow(1) < 0) return;
+  std::memmove(rep->text + 1, rep->text, len + 1);
+  rep->text[0] = c;
+  rep->len = len + 1;
+}
+
+void ZuString::shift() {
+  if (empty() || independ() < 0) return;
+  std::memmove(rep->text, rep->text + 1, rep->len);
+  --rep->len;
+}
+
+void ZuString::chop() {
+  if (empty() || independ() < 0) return;
+  rep->text[--rep->len] = '\0';
+}
+
+void ZuString::chop(int n) {
+  if (n >= length() || independ() < 0) return;
+  if (n < 0) n = 0;
+  rep->len = n;
+  rep->text[n] = '\0';
+}
+
+void ZuString::trim() {
+  if (rep == &zero || independ() < 0) return;
+  char *t = rep->text;
+  int end = rep->len;
+  while (end > 0 && isWhite(t[end - 1])) --end;
+  int start = 0;
+  while (start < end && isWhite(t[start])) ++start;
+  if (start > 0) std::memmove(t, t + start, end - start);
+  rep->len = end - start;
+  t[rep->len] = '\0';
+}
+
+ZuString &ZuString::addValueOf(int v) {
+  char buf[16];
+  int i = sizeof buf;
+  buf[--i] = '\0';
+  long long x = v;
+  const bool negative = x < 0;
+  if (negative) x = -x;
+  do {
+    buf[--i] = "0123456789"[x % 10];
+    x /= 10;
+  } while (x > 0);
+  if (negative) buf[--i] = '-';
+  return *this += buf + i;
+}
+
+// ---- searching and splitting ------------------------------------------------
+
+namespace {
+
+// The first character of s[pos..len) that is one of the characters of set.
+int findFrom(const char *s, int len, const char *set, int pos) {
+  const int setLen = static_cast<int>(std::strlen(set));
+  for (; pos < len;) {
+    const int w = charWidth(s, pos, len);
+    for (int q = 0; q < setLen;) {
+      const int sw = charWidth(set, q, setLen);
+      if (set[q] == s[pos] && (w == 1 || (sw == 2 && set[q + 1] == s[pos + 1]))) return pos;
+      q += sw;
+    }
+    pos += w;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int ZuString::findOf(const char *s, const char *set, int start) {
+  if (!s || !set) return -1;
+  return findFrom(s, static_cast<int>(std::strlen(s)), set, start < 0 ? 0 : start);
+}
+
+int ZuString::findLastOf(const char *s, const char *set, int start) {
+  if (!s || !set) return -1;
+  const int len = static_cast<int>(std::strlen(s));
+  int last = -1;
+  for (int pos = findFrom(s, len, set, start < 0 ? 0 : start); pos >= 0;
+       pos = findFrom(s, len, set, pos + charWidth(s, pos, len)))
+    last = pos;
+  return last;
+}
+
+int ZuString::splitTo(ZuString &first, ZuString &rest) const {
+  const ZuString src(*this);   // first or rest may be *this
+  const char *t = src.chars();
+  const int len = src.length();
+  int p = 0;
+  while (p < len && isWhite(t[p])) ++p;
+  const int word = p;
+  bool quoted = false;
+  while (p < len) {
+    if (isLeadByte(t[p]) && p + 1 < len) {
+      p += 2;
+      continue;
+    }
+    if (t[p] == '"') quoted = !quoted;
+    else if (!quoted && isWhite(t[p])) break;
+    ++p;
+  }
+  first.assign(t + word, p - word);
+  if (p >= len) {
+    rest.erase();
+  } else {
+    rest.assign(t + p, len - p);
+    rest.trim();
+  }
+  return first.length();
+}
+
+int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
+  const ZuString src(*this);
+  const char *t = src.chars();
+  const int len = src.length();
+  bool quoted = false;
+  for (int p = 0; p < len;) {
+    const char c = t[p];
+    if (c == '"') quoted = !quoted;
+    if (!quoted && c != '\0' && seps && std::strchr(seps, c)) {
+      first.assign(t, p);
+      rest.assign(t + p + 1, len - p - 1);
+      return static_cast<signed char>(c);
+    }
+    p += charWidth(t, p, len);
+  }
+  first = src;
+  rest.erase();
+  return 0;
+}
+
+// ---- byte filters -----------------------------------------------------------
+
+void ZuString::filter(int (*fn)(int)) {
+  if (empty() || independ() < 0) return;
+  char *t = rep->text;
+  const int len = rep->len;
+  int w = 0;
+  for (int r = 0; r < len;) {
+    if (charWidth(t, r, len) == 2) {
+      t[w++] = t[r++];
+      t[w++] = t[r++];
+      continue;
+    }
+    const int v = fn(static_cast<unsigned char>(t[r++]));
+    if (v != 0) t[w++] = static_cast<char>(v);
+  }
+  rep->len = w;
+  t[w] = '\0';
+}
+
+void ZuString::upcase() { filter(upcase_); }
+
+void ZuString::downcase() { filter(downcase_); }
+
+int ZuString::b2f_(int c) { return c == '\\' ? '/' : c; }
+
+int ZuString::f2b_(int c) { return c == '/' ? '\\' : c; }
+
+int ZuString::deq_(int c) { return c == '"' ? 0 : c; }
+
+// ---- character walk ---------------------------------------------------------
+
+ZuString::Iter::Iter(const ZuString &s) : str(s) { read(); }
+
+ZuString::Iter &ZuString::Iter::operator++() {
+  read();
+  return *this;
+}
+
+void ZuString::Iter::read() {
+  here = next;
+  const int len = str.length();
+  if (next >= len) {
+    cur = 0;
+    return;
+  }
+  const char *t = str.chars();
+  if (charWidth(t, next, len) == 2) {
+    cur = static_cast<unsigned short>((static_cast<unsigned char>(t[next]) << 8) |
+                                      static_cast<unsigned char>(t[next + 1]));
+    next += 2;
+  } else {
+    cur = static_cast<unsigned short>(static_cast<short>(static_cast<signed char>(t[next])));
+    next += 1;
+  }
+}
+
+// ---- case-blind strings -----------------------------------------------------
+
+int ZuStringIC::compare(const ZuSortable &other) const {
+  const ZuString *o = dynamic_cast<const ZuString *>(&other);
+  return icompare(o ? o->chars() : "");
+}
+
+int ZuStringIC::compare(const char *s) const { return icompare(s); }
+
+unsigned ZuStringIC::hashValue() const {
+  unsigned h = 0;
+  for (const char *s = chars(); *s; ++s) {
+    h = (h << 1) ^ static_cast<unsigned>(static_cast<int>(static_cast<signed char>(lowerAscii(static_cast<unsigned char>(*s)))));
+  }
+  return h;
+}
+
+// ---- filters ----------------------------------------------------------------
+
+void ZuStrFilter::operator()(ZuString &s) {
+  ZuString::Iter it(s);
+  ZuString out;
+  filter(it, out);
+  s = out;
+}

@@ -1,0 +1,75 @@
+// Files named by DOS paths, temporary files and saved descriptors.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host.h"
+
+namespace host {
+
+std::FILE *fopen(const char *dospath, const char *mode) {
+  std::string path;
+  if (toHost(dospath, path) != 0) return nullptr;
+  return std::fopen(path.c_str(), mode);
+}
+
+int access(const char *dospath, int mode) {
+  std::string path;
+  if (toHost(dospath, path) != 0) return -1;
+  return ::access(path.c_str(), mode);
+}
+
+int remove(const char *dospath) {
+  std::string path;
+  if (toHost(dospath, path) != 0) return -1;
+  return std::remove(path.c_str());
+}
+
+int rename(const char *from, const char *to) {
+  std::string hostFrom, hostTo;
+  if (toHost(from, hostFrom) != 0 || toHost(to, hostTo) != 0) return -1;
+  return std::rename(hostFrom.c_str(), hostTo.c_str());
+}
+
+int stat(const char *dospath, FileStatus &st) {
+  std::string path;
+  if (toHost(dospath, path) != 0) return -1;
+  struct ::stat sb;
+  if (::stat(path.c_str(), &sb) != 0) return -1;
+  st.isDir = S_ISDIR(sb.st_mode);
+  st.ownerWritable = (sb.st_mode & S_IWUSR) != 0;
+  st.ownerExecutable = S_ISREG(sb.st_mode) && (sb.st_mode & S_IXUSR) != 0;
+  st.size = static_cast<std::uint64_t>(sb.st_size);
+  st.mtime = sb.st_mtime;
+  return 0;
+}
+
+int tmpnam(std::string &bare) {
+  const char *dir = std::getenv("TEMP");
+  if (dir == nullptr || *dir == '\0') dir = std::getenv("TMP");
+  if (dir == nullptr || *dir == '\0') dir = ".";  // the caller uses the bare name then
+  std::string path;
+  if (toHost(dir, path) != 0) return -1;
+  static const char stem[] = "tovXXXXXX";
+  if (path.back() != '/') path += '/';
+  path += stem;
+  // mkstemp creates the file with O_EXCL, so the name is ours alone.
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return -1;
+  ::fchmod(fd, 0600);
+  ::close(fd);
+  bare = path.substr(path.size() - (sizeof stem - 1));
+  return 0;
+}
+
+int dupSaved(int fd) {
+  // Above the low numbers, so that a saved handle never sits where a
+  // redirection is about to go.
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+}
+
+}  // namespace host

@@ -1,0 +1,396 @@
+// Drives and DOS paths over one POSIX tree.
+//
+// Each drive keeps its current directory as the components below its root,
+// resolved by name: ".." never climbs above a drive's root, as on the shell's
+// own system, and a drive's directories keep the names they were reached by.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace host {
+
+namespace {
+
+struct Drive {
+  bool mapped = false;
+  std::string root;  // host directory; no trailing '/' except for "/" itself
+  std::string rel;   // current directory below root: "" or "a/b"
+};
+
+Drive drives[26];
+int current = -1;  // index into drives; -1 until the table is read
+
+std::string join(const std::string &root, const std::string &rel) {
+  if (rel.empty()) return root;
+  return root == "/" ? "/" + rel : root + "/" + rel;
+}
+
+bool isSep(const char *s, int n) { return n == 1 && (*s == '\\' || *s == '/'); }
+
+// Applies the components of p (a DOS path without drive prefix) to parts.
+void applyComponents(const char *p, std::vector<std::string> &parts) {
+  const bool utf8 = textIsUtf8(p);
+  std::string comp;
+  auto flush = [&] {
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!comp.empty() && comp != ".") {
+      parts.push_back(comp);
+    }
+    comp.clear();
+  };
+  while (*p) {
+    const int n = charBytes(p, utf8);
+    if (isSep(p, n)) flush();
+    else comp.append(p, n);
+    p += n;
+  }
+  flush();
+}
+
+void splitRel(const std::string &rel, std::vector<std::string> &parts) {
+  std::size_t start = 0;
+  while (start < rel.size()) {
+    std::size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    parts.push_back(rel.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+std::string joinParts(const std::vector<std::string> &parts, char sep) {
+  std::string out;
+  for (const std::string &part : parts) {
+    if (!out.empty()) out += sep;
+    out += part;
+  }
+  return out;
+}
+
+// Host directory spelled without ".", ".." and repeated slashes.
+std::string normalizeHost(const std::string &path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string comp = path.substr(start, end - start);
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!comp.empty() && comp != ".") {
+      parts.push_back(comp);
+    }
+    start = end + 1;
+  }
+  return "/" + joinParts(parts, '/');
+}
+
+// Whether root is path or one of its ancestors.
+bool rootHolds(const std::string &root, const std::string &path) {
+  if (root == "/") return true;
+  return path.compare(0, root.size(), root) == 0 &&
+         (path.size() == root.size() || path[root.size()] == '/');
+}
+
+std::string hostCwd() {
+  std::vector<char> buf(PATH_MAX);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}
+
+void addDrive(int index, const std::string &dir) {
+  char *real = ::realpath(dir.c_str(), nullptr);
+  drives[index].mapped = true;
+  drives[index].root = real ? std::string(real) : normalizeHost(dir);
+  drives[index].rel.clear();
+  std::free(real);
+}
+
+void loadDrives() {
+  for (Drive &d : drives) d = Drive();
+  current = -1;
+
+  const char *spec = std::getenv("TOVDOS_DRIVES");
+  std::string list = spec ? spec : "";
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string item = list.substr(start, end - start);
+    start = end + 1;
+    if (item.empty()) continue;
+    const unsigned char letter = item[0];
+    if (item.size() < 3 || !std::isalpha(letter) || item[1] != '=' || item[2] != '/') {
+      std::fprintf(stderr, "TOVDOS_DRIVES: \"%s\" is not LETTER=/DIRECTORY; ignored.\n",
+                   item.c_str());
+      continue;
+    }
+    addDrive(std::toupper(letter) - 'A', item.substr(2));
+  }
+  bool any = false;
+  for (const Drive &d : drives) any = any || d.mapped;
+  if (!any) addDrive('C' - 'A', "/");
+
+  // The current drive is the one whose root holds the working directory most
+  // closely; ties go to the lower letter.
+  const std::string wd = hostCwd();
+  std::size_t best = 0;
+  for (int i = 0; i < 26; ++i) {
+    const Drive &d = drives[i];
+    if (!d.mapped || wd.empty() || !rootHolds(d.root, wd)) continue;
+    if (current < 0 || d.root.size() > best) {
+      current = i;
+      best = d.root.size();
+    }
+  }
+  if (current >= 0) {
+    Drive &d = drives[current];
+    d.rel = wd.size() > d.root.size() ? wd.substr(d.root == "/" ? 1 : d.root.size() + 1) : "";
+    return;
+  }
+  // The working directory lies on no drive: start at the root of the first.
+  for (int i = 0; i < 26 && current < 0; ++i)
+    if (drives[i].mapped) current = i;
+  if (::chdir(drives[current].root.c_str()) != 0) {
+    // Left where it is; the next change of directory or drive moves it.
+  }
+}
+
+void ensureDrives() {
+  if (current < 0) loadDrives();
+}
+
+int driveIndex(int letter) {
+  if (letter < 0 || letter > UCHAR_MAX || !std::isalpha(letter)) return -1;
+  const int i = std::toupper(letter) - 'A';
+  return (i >= 0 && i < 26 && drives[i].mapped) ? i : -1;
+}
+
+bool isNul(const char *p) {
+  return strcasecmp(p, "nul") == 0 || strcasecmp(p, "nul:") == 0;
+}
+
+// Drive and directory components named by a DOS path.
+int resolve(const char *p, int &drive, std::string &rel) {
+  ensureDrives();
+  if (p == nullptr || *p == '\0') {
+    errno = ENOENT;
+    return -1;
+  }
+  drive = current;
+  if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+    drive = driveIndex(static_cast<unsigned char>(p[0]));
+    if (drive < 0) {
+      errno = ENOENT;
+      return -1;
+    }
+    p += 2;
+  }
+  std::vector<std::string> parts;
+  if (*p != '\\' && *p != '/') splitRel(drives[drive].rel, parts);
+  applyComponents(p, parts);
+  rel = joinParts(parts, '/');
+  return 0;
+}
+
+std::string dosForm(int drive, const std::string &rel) {
+  std::string out;
+  out += static_cast<char>('A' + drive);
+  out += ":\\";
+  for (const char c : rel) out += c == '/' ? '\\' : c;
+  return out;
+}
+
+}  // namespace
+
+bool textIsUtf8(const char *s) {
+  const auto *p = reinterpret_cast<const unsigned char *>(s);
+  while (*p) {
+    int n = 0;
+    if (*p < 0x80) n = 0;
+    else if (*p >= 0xC2 && *p <= 0xDF) n = 1;
+    else if (*p >= 0xE0 && *p <= 0xEF) n = 2;
+    else if (*p >= 0xF0 && *p <= 0xF4) n = 3;
+    else return false;
+    ++p;
+    for (int i = 0; i < n; ++i, ++p)
+      if ((*p & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+int charBytes(const char *s, bool utf8) {
+  const auto c = static_cast<unsigned char>(*s);
+  if (c == 0) return 0;
+  int n = 1;
+  if (utf8) {
+    n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  } else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+    // A '/' can never belong to a host name, so it is no trail byte.
+    n = s[1] != '\0' && s[1] != '/' ? 2 : 1;
+  }
+  for (int i = 1; i < n; ++i)
+    if (s[i] == '\0') return i;
+  return n;
+}
+
+void splitPath(const char *dospath, std::string &dir, std::string &last) {
+  const char *p = dospath;
+  std::size_t cut = 0;
+  if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') cut = 2;
+  const bool utf8 = textIsUtf8(p);
+  for (std::size_t i = cut; p[i] != '\0';) {
+    const int n = charBytes(p + i, utf8);
+    i += n;
+    if (isSep(p + i - n, n)) cut = i;
+  }
+  dir.assign(p, cut);
+  last.assign(p + cut);
+}
+
+void init() {
+  loadDrives();
+  if (const char *path = std::getenv("PATH")) {
+    std::string shellForm = path;
+    for (char &c : shellForm)
+      if (c == ':') c = ';';
+    ::setenv("PATH", shellForm.c_str(), 1);
+  }
+  const char *temp = std::getenv("TEMP");
+  const char *tmp = std::getenv("TMP");
+  if ((temp == nullptr || *temp == '\0') && (tmp == nullptr || *tmp == '\0')) {
+    const char *tmpdir = std::getenv("TMPDIR");
+    ::setenv("TMP", tmpdir && *tmpdir ? tmpdir : "/tmp", 1);
+  }
+}
+
+int toHost(const char *dospath, std::string &hostpath) {
+  if (dospath != nullptr && isNul(dospath)) {
+    hostpath = "/dev/null";
+    return 0;
+  }
+  int drive;
+  std::string rel;
+  if (resolve(dospath, drive, rel) != 0) return -1;
+  hostpath = join(drives[drive].root, rel);
+  return 0;
+}
+
+void toDos(const char *hostpath, std::string &dospath) {
+  ensureDrives();
+  std::string path = hostpath ? hostpath : "";
+  if (path.empty() || path[0] != '/') path = join(drives[current].root, drives[current].rel) + "/" + path;
+  path = normalizeHost(path);
+
+  int best = -1;
+  for (int i = 0; i < 26; ++i) {
+    const Drive &d = drives[i];
+    if (!d.mapped || !rootHolds(d.root, path)) continue;
+    if (best < 0 || d.root.size() > drives[best].root.size() ||
+        (d.root.size() == drives[best].root.size() && i == current))
+      best = i;
+  }
+  if (best < 0) {
+    dospath.clear();
+    for (const char c : path) dospath += c == '/' ? '\\' : c;
+    return;
+  }
+  const std::string &root = drives[best].root;
+  const std::string rel = path.size() > root.size() ? path.substr(root == "/" ? 1 : root.size() + 1) : "";
+  dospath = dosForm(best, rel);
+}
+
+int chdir(const char *dospath) {
+  if (dospath != nullptr && isNul(dospath)) {
+    errno = ENOTDIR;
+    return -1;
+  }
+  int drive;
+  std::string rel;
+  if (resolve(dospath, drive, rel) != 0) return -1;
+  if (::chdir(join(drives[drive].root, rel).c_str()) != 0) return -1;
+  drives[drive].rel = rel;
+  current = drive;
+  return 0;
+}
+
+int getcwd(std::string &dosdir) {
+  ensureDrives();
+  dosdir = dosForm(current, drives[current].rel);
+  return 0;
+}
+
+int chdrive(int letter) {
+  ensureDrives();
+  const int i = driveIndex(letter);
+  if (i < 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  Drive &d = drives[i];
+  if (::chdir(join(d.root, d.rel).c_str()) != 0) {
+    // Its directory has gone: fall back to the drive's root.
+    if (d.rel.empty() || ::chdir(d.root.c_str()) != 0) return -1;
+    d.rel.clear();
+  }
+  current = i;
+  return 0;
+}
+
+int getdrive() {
+  ensureDrives();
+  return 'A' + current;
+}
+
+int fullpath(const char *dospath, std::string &dosfull) {
+  int drive;
+  std::string rel;
+  if (resolve(dospath, drive, rel) != 0) return -1;
+  dosfull = dosForm(drive, rel);
+  return 0;
+}
+
+bool driveMapped(int letter) {
+  ensureDrives();
+  return driveIndex(letter) >= 0;
+}
+
+std::string driveRoot(int letter) {
+  ensureDrives();
+  const int i = driveIndex(letter);
+  return i < 0 ? std::string() : drives[i].root;
+}
+
+std::string hostPathList(const char *list) {
+  std::string out;
+  const std::string text = list ? list : "";
+  std::size_t start = 0;
+  bool first = true;
+  while (start <= text.size()) {
+    std::size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string element = text.substr(start, end - start);
+    start = end + 1;
+    std::string hostElement;
+    if (!element.empty() && toHost(element.c_str(), hostElement) != 0) continue;
+    if (!first) out += ':';
+    out += hostElement;
+    first = false;
+  }
+  return out;
+}
+
+}  // namespace host

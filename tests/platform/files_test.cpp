@@ -1,0 +1,107 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <set>
+
+#include "tests/platform/host_fixture.h"
+
+namespace {
+
+class FilesTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    unsetenv("TOVDOS_DRIVES");
+    host::init();
+  }
+};
+
+TEST_F(FilesTest, FilesByDosPath) {
+  ASSERT_EQ(host::chdir(dosAt("").c_str()), 0);
+  // ".." goes by name: "sub" need not exist.
+  std::FILE *fp = host::fopen("sub\\..\\a.txt", "w");
+  ASSERT_NE(fp, nullptr);
+  std::fputs("hello", fp);
+  std::fclose(fp);
+
+  host::FileStatus st;
+  ASSERT_EQ(host::stat(dosAt("a.txt").c_str(), st), 0);
+  EXPECT_FALSE(st.isDir);
+  EXPECT_TRUE(st.ownerWritable);
+  EXPECT_FALSE(st.ownerExecutable);
+  EXPECT_EQ(st.size, 5u);
+  EXPECT_GT(st.mtime, 0);
+  ASSERT_EQ(host::stat("C:\\", st), 0);
+  EXPECT_TRUE(st.isDir);
+  EXPECT_EQ(host::access("a.txt", R_OK), 0);
+  EXPECT_EQ(host::access("/dev/../dev/null", W_OK), 0);
+
+  EXPECT_EQ(host::rename("a.txt", "b.txt"), 0);
+  EXPECT_EQ(host::access("a.txt", F_OK), -1);
+  EXPECT_EQ(host::remove(dosAt("b.txt").c_str()), 0);
+  errno = 0;
+  EXPECT_EQ(host::stat("b.txt", st), -1);
+  EXPECT_EQ(errno, ENOENT);
+  errno = 0;
+  EXPECT_EQ(host::fopen("Q:\\x", "r"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(host::rename("Q:\\x", "y"), -1);
+
+  fp = host::fopen("NUL", "w");           // the null device
+  ASSERT_NE(fp, nullptr);
+  std::fputs("gone", fp);
+  std::fclose(fp);
+  EXPECT_EQ(host::access(dosAt("NUL").c_str(), F_OK), -1);  // only the bare name is the device
+}
+
+TEST_F(FilesTest, StatOfProgramsAndReadOnlyFiles) {
+  touch("prog", "", 0700);
+  touch("ro", "", 0400);
+  mkdirs("d");
+  host::FileStatus st;
+  ASSERT_EQ(host::stat(dosAt("prog").c_str(), st), 0);
+  EXPECT_TRUE(st.ownerExecutable);
+  ASSERT_EQ(host::stat(dosAt("ro").c_str(), st), 0);
+  EXPECT_FALSE(st.ownerWritable);
+  ASSERT_EQ(host::stat((dosAt("d") + "\\").c_str(), st), 0);
+  EXPECT_TRUE(st.isDir);
+  EXPECT_FALSE(st.ownerExecutable);     // a directory is no program
+}
+
+TEST_F(FilesTest, TemporaryNamesAreFreshPrivateFiles) {
+  mkdirs("temp");
+  mkdirs("tmp");
+  setenv("TEMP", dosAt("temp").c_str(), 1);
+  setenv("TMP", at("tmp").c_str(), 1);
+  std::set<std::string> seen;
+  for (int i = 0; i < 20; ++i) {
+    std::string bare;
+    ASSERT_EQ(host::tmpnam(bare), 0);
+    EXPECT_EQ(bare.find_first_of("/\\"), std::string::npos) << bare;
+    EXPECT_TRUE(seen.insert(bare).second) << "again: " << bare;
+    struct stat sb;
+    ASSERT_EQ(::stat(at("temp/" + bare).c_str(), &sb), 0) << bare;
+    EXPECT_TRUE(S_ISREG(sb.st_mode));
+    EXPECT_EQ(sb.st_mode & 07777, 0600u);
+    EXPECT_EQ(sb.st_size, 0);
+  }
+
+  unsetenv("TEMP");                     // TMP next, in host form
+  std::string bare;
+  ASSERT_EQ(host::tmpnam(bare), 0);
+  EXPECT_EQ(::access(at("tmp/" + bare).c_str(), F_OK), 0);
+
+  setenv("TEMP", dosAt("no-such-dir").c_str(), 1);
+  EXPECT_EQ(host::tmpnam(bare), -1);
+}
+
+TEST_F(FilesTest, SavedDescriptorsAreNotInherited) {
+  const int fd = host::dupSaved(1);
+  ASSERT_GE(fd, 10);
+  EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+  ::close(fd);
+  EXPECT_EQ(host::dupSaved(-1), -1);
+}
+
+}  // namespace
