@@ -1,6 +1,23 @@
+// print, printerr and xptest: the argument text, as the dispatcher expanded it.
 #include "commands/commands.h"
-#include "commands/notyet.h"
+#include "foundation/writer.h"
+#include "shell/shell.h"
 
-int cmd_echoOut(TovdosShell &shell, const ZuString &) { return notYet(shell, "echoOut"); }
-int cmd_echoErr(TovdosShell &shell, const ZuString &) { return notYet(shell, "echoErr"); }
-int cmd_xptest(TovdosShell &shell, const ZuString &) { return notYet(shell, "xptest"); }
+int cmd_echoOut(TovdosShell &shell, const ZuString &args) {
+  *shell.out() << args << '\n';
+  return 0;
+}
+
+int cmd_echoErr(TovdosShell &shell, const ZuString &args) {
+  *shell.err() << args << '\n';
+  return 0;
+}
+
+// Takes the text apart into character codes and puts it together again: a
+// test of the double-byte handling (0x00 and 0xFF bytes fall out).
+int cmd_xptest(TovdosShell &shell, const ZuString &args) {
+  ZuString rebuilt;
+  for (ZuString::Iter it(args); !it.atEnd(); ++it) rebuilt << *it;
+  *shell.out() << rebuilt << '\n';
+  return 0;
+}

@@ -58,7 +58,7 @@ class ZuFileStat : public ZuSortable {
   bool exec_ = false;
 };
 
-namespace host { struct FindHandle; }
+namespace host { struct FindHandle; struct FindRecord; }
 
 class ZuDir : public ZuEnum {
  public:
@@ -110,7 +110,7 @@ class ZuDir : public ZuEnum {
   static ZuHash specialFolder;
 
  private:
-  void copyRecord();
+  void copyRecord(const host::FindRecord &rec);
   int findResult = -1;
   int handleOpen = 0;
   host::FindHandle *hdir = nullptr;

@@ -94,6 +94,11 @@ class TovdosShell : public ZuObject {
   ZuString pendingLine;   // text read but not yet handed out as commands
 
  private:
+  int substituteLine();
+  void rebuildSegment(const ZuString &segment, ZuString &out);
+  bool associate(const ZuString &word, const ZuString &key, const ZuString &args, ZuString &out);
+  void removeHereDocument();
+
   Writer *out_;
   Writer *err_;
   Reader *in_;

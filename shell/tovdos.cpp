@@ -1,8 +1,182 @@
+// The program entry: options, the start-up script, then the interactive shell.
 #include <cstdio>
+#include <cstring>
 
+#include "foundation/writer.h"
+#include "foundation/zuhash.h"
+#include "fs/zudir.h"
+#include "platform/host.h"
 #include "shell/banner.h"
+#include "shell/interactive.h"
+#include "shell/shell.h"
+#include "shell/variants.h"
 
-int main() {
-  std::fputs(tovdosBanner(), stdout);
+// The start-up script: set by -r or found by the search.
+ZuString rcFileName;
+
+namespace {
+
+// Option handlers: i stands on the option and is moved past the words it
+// consumes. 0 goes on; otherwise the program ends with the result - 1.
+typedef int (*OptionHandler)(int argc, char **argv, int &i);
+
+int optDefine(int, char **argv, int &i) {
+  const char *text = argv[i] + 2;
+  if (!*text) {
+    properties.put("debug", new ZuString(""));
+    return 0;
+  }
+  const char *eq = std::strchr(text, '=');
+  if (!eq) {
+    properties.put(text, new ZuString(""));
+  } else {
+    properties.put(ZuString(text, static_cast<int>(eq - text)), new ZuString(eq + 1));
+  }
   return 0;
+}
+
+int optRcFile(int argc, char **argv, int &i) {
+  if (i + 1 >= argc) {
+    conErr << "-r : needs a file name.\n";
+    return 2;
+  }
+  const char *file = argv[++i];
+  if (host::access(file, 0) != 0) {
+    conErr << file << ": no such file.\n";
+    return 2;
+  }
+  rcFileName = file;
+  return 0;
+}
+
+int optEval(int argc, char **argv, int &i) {
+  if (i + 1 >= argc) {
+    conErr << "-e needs commandline.\n";
+    return 2;
+  }
+  OneLineShell shell(argv[++i]);
+  shell.mainloop();
+  return 1;
+}
+
+// Skips lines up to and including the first that holds "#!" and "tov";
+// false when there is none.
+bool skipToTovLine(FileReader &reader) {
+  ZuString line;
+  while (reader.readLine(line) >= 0) {
+    if (std::strstr(line.chars(), "#!") && std::strstr(line.chars(), "tov")) return true;
+  }
+  return false;
+}
+
+int optScript(int argc, char **argv, int &i) {
+  const bool skip = argv[i][2] == 'x';
+  if (i + 1 >= argc) {
+    conErr << argv[0] << " -f : no script filename.\n";
+    return 2;
+  }
+  const char *file = argv[++i];
+  host::FileStatus st;
+  if (host::access(file, 0) != 0) {
+    conErr << file << ": no such file or command.\n";
+    return 2;
+  }
+  ScriptShell shell;
+  if (host::stat(file, st) != 0 || st.isDir || shell.open(file) != 0) {
+    conErr << file << ": can't open.\n";
+    return 2;
+  }
+  for (int k = i; k < argc; ++k) shell.addArgv(argv[k]);
+  i = argc;
+  if (skip && !skipToTovLine(shell.reader())) return 1;
+  shell.mainloop();
+  return 1;
+}
+
+int optAlias(int, char **, int &) {
+  static const char *const defaults[][2] = {
+      {"ls", "list"},
+      {"mv", "move /-Y $@"},
+      {"cp", "copy /-Y /B /V $@"},
+      {"rmdir", "rmdir $@"},
+      {"rm", "del $@"},
+  };
+  for (const auto &d : defaults) aliases.put(d[0], new ZuString(d[1]));
+  return 0;
+}
+
+bool exists(const ZuString &path) { return host::access(path.chars(), 0) == 0; }
+
+// The first start-up script by name, then by place: the current directory,
+// home, the root of the current drive, the program's directory.
+void findRcFile(const char *program) {
+  static const char *const names[] = {"_tovmel", "_tovrin2", "_tov"};
+  const char *home = getEnv("HOME");
+  if (!home) home = getEnv("USERPROFILE");
+  ZuString homeDir(home ? home : "");
+  homeDir.trim();
+  const ZuString prog(program);
+  const int sep = prog.findLastOf("/\\:");
+  for (const char *name : names) {
+    ZuString candidates[4];
+    candidates[0] = name;
+    if (home) candidates[1] << homeDir << '\\' << name;
+    candidates[2] << '\\' << name;
+    if (sep >= 0) candidates[3].append(prog.chars(), sep) << '\\' << name;
+    for (const ZuString &c : candidates) {
+      if (!c.empty() && exists(c)) {
+        rcFileName = c;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  host::init();
+  properties.put("tovtype", new ZuString("TOVAS2"));
+
+  ZuVector scriptArgs;
+  for (int i = 1; i < argc; ++i) {
+    const char *word = argv[i];
+    if (word[0] != '-') {
+      scriptArgs.append(new ZuString(word));
+      continue;
+    }
+    OptionHandler handler = nullptr;
+    switch (word[1]) {
+      case 'D': handler = optDefine; break;
+      case 'r': handler = optRcFile; break;
+      case 'e': handler = optEval; break;
+      case 'f': handler = optScript; break;
+      case 'a': handler = optAlias; break;
+      default: break;
+    }
+    int r = 2;
+    if (handler) {
+      r = handler(argc, argv, i);
+    } else {
+      conErr << argv[0] << " : -";
+      if (word[1]) conErr << word[1];
+      conErr << ": No such option\n";
+    }
+    if (r != 0) return r - 1;
+  }
+
+  conOut << "\x1b[2J" << tovdosBanner();
+  ZuDir::set_default_special_folder();
+
+  if (rcFileName.empty()) findRcFile(argv[0]);
+  if (!rcFileName.empty()) {
+    rcFileName.slash2yen();
+    host::interruptDefault();
+    ScriptShell rc(rcFileName.chars());
+    rc.addArgv(rcFileName);
+    for (int k = 0; k < scriptArgs.size(); ++k) rc.addArgv(*scriptArgs.str(k));
+    rc.mainloop();
+  }
+  host::interruptIgnore();
+  return runInteractive();
 }

@@ -1,0 +1,79 @@
+// Alias texts: their "$" macros, and the DOS-style argument rewrite of "$@".
+#include <cstring>
+
+#include "shell/shell.h"
+
+void dosStyleArgs(const ZuString &args, ZuString &out) {
+  const char *p = args.chars();
+  bool wordStart = true;
+  while (*p) {
+    if (isLeadByte(*p) && p[1]) {
+      out.append(p, 2);
+      p += 2;
+      wordStart = false;
+      continue;
+    }
+    const char c = *p++;
+    if (c == '-' && wordStart) {
+      out += '/';
+    } else if (c == '/' || c == '\\') {
+      // A trailing separator names the directory itself.
+      if (!*p || isWhite(*p)) out << "\\.";
+      else out += '\\';
+    } else {
+      out += c;
+    }
+    wordStart = isWhite(c);
+  }
+}
+
+void expandAliasMacros(const ZuString &text, const ZuVector &argv, const ZuString &args, ZuString &out) {
+  const char *p = text.chars();
+  if (!std::strchr(p, '$')) {
+    out << text << ' ' << args;
+    return;
+  }
+  while (*p) {
+    if (*p != '$') {
+      out += *p++;
+      continue;
+    }
+    const char m = p[1];
+    if (m >= '0' && m <= '9') {
+      p += 1;
+      int n = 0;
+      for (; *p >= '0' && *p <= '9'; ++p)
+        if (n < 100000000) n = n * 10 + (*p - '0');
+      if (n < argv.size()) out << *argv.str(n);
+      if (*p == '*') {
+        ++p;
+        for (int i = n + 1; i < argv.size(); ++i) out << ' ' << *argv.str(i);
+      }
+      continue;
+    }
+    const char *macro = nullptr;
+    switch (m) {
+      case '$': macro = "$"; break;
+      case '*': macro = args.chars(); break;
+      case 'b': case 'B': macro = "|"; break;
+      case 'g': case 'G': macro = ">"; break;
+      case 'l': case 'L': macro = "<"; break;
+      case 'p': case 'P': macro = "%"; break;
+      case 'q': case 'Q': macro = "`"; break;
+      case 't': case 'T': macro = " ;"; break;
+      case '@':
+        dosStyleArgs(args, out);
+        p += 2;
+        continue;
+      default:
+        break;
+    }
+    if (macro) {
+      out << macro;
+      p += 2;
+    } else {
+      out += '$';   // the next character is ordinary text
+      ++p;
+    }
+  }
+}

@@ -1,0 +1,417 @@
+// The interpreter loop: reading commands, the "&&"/"||" level, the rebuilt
+// line (labels, background, pipeline segments, aliases, associations) and
+// dispatch to built-ins, subroutines and external programs.
+#include "shell/shell.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "commands/bufshell.h"
+#include "commands/commands.h"
+#include "editor/dosshell.h"
+#include "editor/history.h"
+#include "exec/backquote.h"
+#include "exec/mysystem.h"
+#include "fs/wildcard.h"
+#include "fs/zudir.h"
+#include "platform/host.h"
+#include "shell/variables.h"
+#include "shell/variants.h"
+
+ZuHash TovdosShell::command(256);
+ZuHash aliases(256);
+ZuHash functions(256);
+
+namespace {
+
+// Main loops running in the whole program, nested ones included.
+int activeLoops = 0;
+constexpr int maxLoops = 50;
+
+struct CommandRow {
+  const char *name;
+  TovdosHandler handler;
+};
+
+const CommandRow commandRows[] = {
+    {"alias", cmd_alias},     {"bindkey", cmd_bindkey},   {"cd", cmd_chdir},
+    {"dirs", cmd_dirs},       {"else", cmd_else},         {"endif", cmd_endif},
+    {"eval", cmd_eval},       {"exit", cmd_exit},         {"folder", cmd_folder},
+    {"foreach", cmd_foreach}, {"goto", cmd_goto},         {"history", cmd_history},
+    {"if", cmd_if},           {"list", cmd_ls},           {"ls", cmd_ls},
+    {"open", cmd_open},       {"option", cmd_option},     {"popd", cmd_popd},
+    {"print", cmd_echoOut},   {"printerr", cmd_echoErr},  {"pushd", cmd_pushd},
+    {"pwd", cmd_pwd},         {"set", cmd_set},           {"shift", cmd_shift},
+    {"source", cmd_source},   {"sub", cmd_sub},           {"suffix", cmd_suffix},
+    {"unalias", cmd_unalias}, {"unoption", cmd_unoption}, {"unsuffix", cmd_unsuffix},
+    {"xptest", cmd_xptest},
+};
+
+void fillCommandTable() {
+  static bool empty = true;
+  if (!empty) return;
+  empty = false;
+  for (const CommandRow &row : commandRows) {
+    ZuString name(row.name);
+    name.downcase();
+    TovdosShell::command.put(name, new TovdosCommand(row.handler));
+    ZuString wrapped("__");
+    wrapped << name << "__";
+    TovdosShell::command.put(wrapped, new TovdosCommand(row.handler));
+  }
+}
+
+// Built-ins write through stdio while programs write to the handles: flush
+// before anything runs beside us so that output keeps its order.
+void flushAll() { std::fflush(nullptr); }
+
+int countQuotes(const ZuString &s) {
+  int n = 0;
+  for (const char *p = s.chars(); *p; ++p)
+    if (*p == '"') ++n;
+  return n;
+}
+
+// Length of the Shift-JIS character at s[i] within n bytes.
+int charLen(const char *s, int i, int n) { return isLeadByte(s[i]) && i + 1 < n ? 2 : 1; }
+
+}  // namespace
+
+TovdosShell::TovdosShell(TovdosShell *parent)
+    : out_(new StreamWriter(stdout)),
+      err_(new StreamWriter(stderr)),
+      in_(new StreamReader(stdin)),
+      parent(parent) {
+  fillCommandTable();
+}
+
+TovdosShell::~TovdosShell() {
+  delete out_;
+  delete err_;
+  delete in_;
+}
+
+void TovdosShell::setOut(Writer *w) {
+  if (w == out_) return;
+  delete out_;
+  out_ = w;
+}
+
+void TovdosShell::setErr(Writer *w) {
+  if (w == err_) return;
+  delete err_;
+  err_ = w;
+}
+
+void TovdosShell::setIn(Reader *r) {
+  if (r == in_) return;
+  delete in_;
+  in_ = r;
+}
+
+void TovdosShell::resetStreams() {
+  setOut(new StreamWriter(stdout));
+  setErr(new StreamWriter(stderr));
+  setIn(new StreamReader(stdin));
+}
+
+void TovdosShell::pushPrompt(const char *text) { nesting.append(new ZuString(text)); }
+
+void TovdosShell::popPrompt() {
+  if (nesting.size() > 0) nesting.deleteAt(nesting.size() - 1);
+}
+
+const ZuString *TovdosShell::topPrompt() const { return static_cast<const ZuString *>(nesting.top()); }
+
+int TovdosShell::mainloop() {
+  if (activeLoops >= maxLoops) {
+    conErr << "!!! too deep nesting shell !!!\n";
+    return -1;
+  }
+  ++activeLoops;
+  for (;;) {
+    ZuString cmd;
+    if (readcommand(cmd) < 0) break;
+    if (interpret(cmd) == -1) break;
+  }
+  --activeLoops;
+  return 0;
+}
+
+// History and brace substitution of pendingLine: 0, or -1 when the line is
+// to be dropped (a failed history reference, already reported).
+int TovdosShell::substituteLine() {
+  if (properties.get("history")) {
+    History *history = getHistoryObject();
+    bool own = true;
+    if (!history && parent) {
+      history = parent->getHistoryObject();
+      own = false;
+    }
+    if (history) {
+      ZuString result;
+      if (preprocessHistory(*history, pendingLine, result) != 0) {
+        conErr << result;
+        if (result.lastchar() != '\n') conErr << '\n';
+        if (own && history->size() > 0) history->removeLast();
+        return -1;
+      }
+      if (own) {
+        history->set(-1, result);
+        history->pack();
+      }
+      pendingLine = result;
+    }
+  }
+  if (properties.get("bracexp")) brace_expand(pendingLine);
+  pendingLine.trim();
+  return 0;
+}
+
+int TovdosShell::readcommand(ZuString &cmd) {
+  if (pendingLine.empty()) {
+    for (;;) {
+      ZuString line;
+      const int r = readline(line);
+      if (r < 0) return r;
+      line.trim();
+      if (!line.empty() && line.at(0) != '#') {
+        pendingLine = line;
+        break;
+      }
+    }
+    for (;;) {
+      if (substituteLine() < 0) {
+        pendingLine.erase();
+        return 0;
+      }
+      const char *prompt = nullptr;
+      if (properties.get("multilinequote") && countQuotes(pendingLine) % 2 == 1) {
+        prompt = "quote>";
+      } else if (pendingLine.lastchar() == '^') {
+        prompt = "more>";
+        pendingLine.chop();
+      }
+      if (!prompt) break;
+      pushPrompt(prompt);
+      ZuString more;
+      const int r = readline(more);
+      popPrompt();
+      if (r < 0) {
+        pendingLine.erase();
+        return r;
+      }
+      more.trim();
+      pendingLine << '\n' << more;
+    }
+  }
+
+  // Cut one command off: at white space followed by ";", or after a
+  // background "&" (not "&&", nor the "&" of "2>&1" or "|&").
+  const ZuString text(pendingLine);
+  const char *s = text.chars();
+  const int n = text.length();
+  bool quoted = false;
+  char prev = 0;
+  for (int i = 0; i < n;) {
+    const int w = charLen(s, i, n);
+    if (w == 2) {
+      cmd.append(s + i, 2);
+      prev = 0;
+      i += 2;
+      continue;
+    }
+    const char c = s[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted) {
+      if (isWhite(c) && i + 1 < n && s[i + 1] == ';') {
+        pendingLine = ZuString(s + i + 2);
+        return 0;
+      }
+      if (c == '&' && prev != '>' && prev != '|') {
+        if (i + 1 < n && s[i + 1] == '&') {
+          cmd << "&&";
+          prev = '&';
+          i += 2;
+          continue;
+        }
+        cmd += '&';
+        pendingLine = ZuString(s + i + 1);
+        return 0;
+      }
+    }
+    cmd.append(s + i, 1);
+    prev = c;
+    ++i;
+  }
+  pendingLine.erase();
+  return 0;
+}
+
+int TovdosShell::interpret(const ZuString &command) {
+  const ZuString text(command);
+  const char *s = text.chars();
+  const int n = text.length();
+  bool quoted = false;
+  int start = 0;
+  for (int i = 0; i < n;) {
+    const char c = s[i];
+    if (charLen(s, i, n) == 2) {
+      i += 2;
+      continue;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && i + 1 < n && s[i + 1] == c && (c == '&' || c == '|')) {
+      const int r = interpret1(ZuString(s + start, i - start));
+      if (c == '&' ? exitCode != 0 : exitCode == 0) return r;
+      i += 2;
+      start = i;
+      continue;
+    }
+    ++i;
+  }
+  return interpret1(ZuString(s + start, n - start));
+}
+
+// The word's extension has an interpreter registered with suffix: the
+// segment rewritten as that command, the file found along PATH and ARGS.
+bool TovdosShell::associate(const ZuString &word, const ZuString &key, const ZuString &args, ZuString &out) {
+  const int dot = key.findLastOf(".");
+  if (dot < 0 || key.findOf("/\\", dot) >= 0) return false;
+  ZuString ext;
+  dequote(key.chars() + dot + 1, ext);
+  const ZuString *program = DosShell::executableSuffix.getString(ext.chars());
+  if (!program) return false;
+  // Host file names keep their case, so the search takes the word as typed.
+  ZuString name, path;
+  dequote(word.chars(), name);
+  out << *program << ' ';
+  if (which(name.chars(), path) == 0) {
+    if (path.findOf(" \t") >= 0) out << '"' << path << '"';
+    else out << path;
+  } else {
+    out << word;
+  }
+  out << ' ' << args;
+  return true;
+}
+
+void TovdosShell::rebuildSegment(const ZuString &segment, ZuString &out) {
+  ZuString word, args;
+  segment.splitTo(word, args);
+  word.slash2yen();
+  ZuString key(word);
+  key.downcase();
+  if (const ZuString *text = aliases.getString(key.chars())) {
+    ZuVector argv;
+    argv.append(new ZuString(word));
+    args.splitTo(argv);
+    expandAliasMacros(*text, argv, args, out);
+    return;
+  }
+  if (associate(word, key, args, out)) return;
+  out << word << ' ' << args;
+}
+
+int TovdosShell::interpret1(const ZuString &piece) {
+  ZuString line(piece);
+  line.trim();
+  errno = 0;
+  if (line.empty()) return 0;
+  const char *s = line.chars();
+  const int n = line.length();
+  if (n == 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) {
+    ZuDir::chdrive(s[0]);
+    return 0;
+  }
+  if (s[0] == ':') {
+    ZuString name(s + 1);
+    name.trim();
+    name.downcase();
+    if (!name.empty()) setLabel(name);
+    return 0;
+  }
+
+  ZuString rebuilt;
+  // "2>&1" and "|&" at the end are redirections, not a background start.
+  if (s[n - 1] == '&' && (n < 2 || (s[n - 2] != '>' && s[n - 2] != '|'))) {
+    const ZuString *start = properties.getString("start");
+    rebuilt << (start ? start->chars() : "start") << ' ';
+    line.chop();
+  }
+
+  ZuString rest(line);
+  for (;;) {
+    ZuString segment, after;
+    const int sep = rest.splitTo(segment, after, "|");
+    if (sep && after.at(0) == '&') {
+      after.shift();
+      segment << " 2>&1";
+    }
+    rebuildSegment(segment, rebuilt);
+    if (!sep) break;
+    rebuilt << " | ";
+    rest = after;
+  }
+  return interpret2(rebuilt);
+}
+
+void TovdosShell::removeHereDocument() {
+  if (hereDocFile.empty()) return;
+  host::remove(hereDocFile.chars());
+  hereDocFile.erase();
+}
+
+int TovdosShell::interpret2(const ZuString &text) {
+  ZuString line(text);
+  VariableFilter expand(*this);
+  expand(line);
+  ZuString word, args;
+  line.splitTo(word, args);
+  if (word.lastchar() == '{') {
+    sub_brace_start(*this, word, args);
+    return 0;
+  }
+  ZuString key(word);
+  key.downcase();
+
+  if (const TovdosCommand *builtin = static_cast<const TovdosCommand *>(command.get(key))) {
+    ZuString expanded;
+    flushAll();
+    if (explode4internal(args, expanded) != 0) {
+      resetStreams();
+      removeHereDocument();
+      return 0;
+    }
+    const int r = builtin->handler(*this, expanded);
+    resetStreams();
+    removeHereDocument();
+    return r != 0 ? -1 : 0;
+  }
+
+  if (BufferedShell *sub = dynamic_cast<BufferedShell *>(functions.get(key))) {
+    ZuVector *argv = new ZuVector;
+    argv->append(new ZuString(word));
+    args.splitTo(*argv);
+    sub->setArgv(argv);
+    sub->mainloop();
+  } else {
+    ZuString expanded;
+    flushAll();
+    if (explode4external(line, expanded) == 0) {
+      flushAll();
+      exitCode = mySystem(expanded.chars());
+    }
+  }
+  removeHereDocument();
+  return 0;
+}
+
+int cmd_eval(TovdosShell &shell, const ZuString &args) {
+  OneLineShell nested(&shell, args);
+  nested.mainloop();
+  return 0;
+}

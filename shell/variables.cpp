@@ -1,0 +1,187 @@
+// Variable expansion over a command line: properties first, then the
+// environment; the running shell supplies the positional arguments.
+#include "shell/variables.h"
+
+#include "foundation/zuhash.h"
+#include "shell/shell.h"
+
+namespace {
+
+bool isDigit(unsigned short c) { return c >= '0' && c <= '9'; }
+bool isAlnum(unsigned short c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The current character of it, as the bytes it stands for.
+void copyCurrent(const ZuString::Iter &it, ZuString &out) {
+  out.append(it.string().chars() + it.start(), it.position() - it.start());
+}
+
+// Collects characters up to the stop character; true when it was met (and
+// stepped over), false at the end of the text.
+bool collectTo(ZuString::Iter &it, unsigned short stop, ZuString &name) {
+  for (; !it.atEnd(); ++it) {
+    if (*it == stop) {
+      ++it;
+      return true;
+    }
+    copyCurrent(it, name);
+  }
+  return false;
+}
+
+// Elements between ";" joined by blanks, each holding white space quoted.
+void listForm(const char *value, ZuString &out) {
+  bool first = true;
+  const char *p = value;
+  for (;;) {
+    const char *end = p;
+    while (*end && *end != ';') ++end;
+    if (!first) out += ' ';
+    first = false;
+    bool white = false;
+    for (const char *q = p; q < end; ++q)
+      if (isWhite(*q)) white = true;
+    if (white) out += '"';
+    out.append(p, static_cast<int>(end - p));
+    if (white) out += '"';
+    if (!*end) break;
+    p = end + 1;
+  }
+}
+
+}  // namespace
+
+int VariableFilter::lookup(ZuString &name, ZuString &value) {
+  ZuString var(name);
+  ZuString modifier;
+  bool hasModifier = false;
+  const int dot = name.findLastOf(".");
+  if (dot == 0) {
+    var.assign(name.chars() + 1, name.length() - 1);
+  } else if (dot > 0) {
+    var.assign(name.chars(), dot);
+    modifier.assign(name.chars() + dot + 1, name.length() - dot - 1);
+    hasModifier = true;
+  }
+
+  ZuString key(var);
+  key.downcase();
+  const char *found = nullptr;
+  int where = 0;   // 1 properties, 2 environment
+  if (const ZuString *p = properties.getString(key.chars())) {
+    found = p->chars();
+    where = 1;
+  } else {
+    ZuString upper(var);
+    upper.upcase();
+    if ((found = getEnv(upper.chars())) != nullptr) where = 2;
+  }
+
+  value.erase();
+  if (hasModifier && modifier == "defined") {
+    value.addValueOf(where);
+    return 0;
+  }
+  if (hasModifier && modifier == "length") {
+    value.addValueOf(found ? ZuString(found).length() : 0);
+    return 0;
+  }
+  if (hasModifier && modifier == "split") {
+    if (found) listForm(found, value);
+    return 0;
+  }
+  if (!found) return 1;
+  value = found;
+  return 0;
+}
+
+void VariableFilter::cnv_digit(ZuString::Iter &it, ZuString &out) {
+  ZuString digits;
+  int n = 0;
+  for (; isDigit(*it); ++it) {
+    digits += static_cast<char>(*it);
+    // A number past any argument list stays past it without overflowing.
+    if (n < 100000000) n = n * 10 + (*it - '0');
+  }
+  if (const ZuString *arg = shell.argv(n)) {
+    out << *arg;
+  } else {
+    out << '%' << digits;
+  }
+}
+
+void VariableFilter::cnv_asterisk(ZuString::Iter &it, ZuString &out) {
+  for (int n = 1; n < shell.argc(); ++n) {
+    if (const ZuString *arg = shell.argv(n)) out << *arg << ' ';
+  }
+  ++it;   // the "*"
+}
+
+void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
+  bool quoted = false;
+  while (!it.atEnd()) {
+    const unsigned short c = *it;
+    if (c == '"') {
+      quoted = !quoted;
+      out += '"';
+      ++it;
+      continue;
+    }
+    if (c == '%') {
+      ++it;
+      const unsigned short d = *it;
+      if (isDigit(d)) {
+        cnv_digit(it, out);
+      } else if (d == '*') {
+        cnv_asterisk(it, out);
+      } else if (d == '%') {
+        out += '%';
+        ++it;
+      } else {
+        ZuString name, value;
+        const bool closed = collectTo(it, '%', name);
+        if (!name.empty() && lookup(name, value) == 0) {
+          out << value;
+        } else {
+          out << '%' << name;
+          if (closed) out += '%';
+        }
+      }
+      continue;
+    }
+    if (c == '$' && !quoted) {
+      ++it;
+      const unsigned short d = *it;
+      if (isDigit(d)) {
+        cnv_digit(it, out);
+      } else if (d == '$') {
+        out += '$';
+        ++it;
+      } else if (d == '*') {
+        cnv_asterisk(it, out);
+      } else if (d == '{') {
+        ++it;
+        ZuString name, value;
+        const bool closed = collectTo(it, '}', name);
+        if (!name.empty() && lookup(name, value) == 0) {
+          out << value;
+        } else {
+          out << "${" << name;
+          if (closed) out += '}';
+        }
+      } else {
+        ZuString name, value;
+        for (; isAlnum(*it); ++it) name += static_cast<char>(*it);
+        if (!name.empty() && lookup(name, value) == 0) {
+          out << value;
+        } else {
+          out << '$' << name;
+        }
+      }
+      continue;
+    }
+    copyCurrent(it, out);
+    ++it;
+  }
+}

@@ -1,0 +1,45 @@
+// A shell for tests: lines come from a list, arguments can be given, and the
+// prompt on top of the nesting stack is noted at every read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+class TestShell : public TovdosShell {
+ public:
+  explicit TestShell(std::vector<std::string> lines = {}, TovdosShell *parent = nullptr)
+      : TovdosShell(parent), lines(std::move(lines)) {}
+
+  int readline(ZuString &line) override {
+    const ZuString *top = topPrompt();
+    prompts.push_back(top ? top->chars() : "");
+    if (next >= lines.size()) return -1;
+    line = lines[next++].c_str();
+    return line.length();
+  }
+  bool operator!() const override { return next >= lines.size(); }
+  const char *className() const override { return "TestShell"; }
+
+  // With arguments set, argv past the end is empty, as in a script.
+  int argc() const override { return hasArgs ? static_cast<int>(args.size()) : 0; }
+  const ZuString *argv(int n) const override {
+    if (!hasArgs) return nullptr;
+    static const ZuString none;
+    return n >= 0 && n < static_cast<int>(args.size()) ? &args[n] : &none;
+  }
+  void setArgs(const std::vector<std::string> &words) {
+    hasArgs = true;
+    args.clear();
+    for (const std::string &w : words) args.emplace_back(w.c_str());
+  }
+
+  std::vector<std::string> lines;
+  std::vector<std::string> prompts;
+  size_t next = 0;
+
+ private:
+  bool hasArgs = false;
+  std::vector<ZuString> args;
+};
