@@ -229,7 +229,7 @@ TEST_F(Complete, CyclingForwardBackwardEscEnterAndOtherKeys) {
     EXPECT_EQ(std::string(l.chars()), row.line) << render(e.out).back();
   }
   ScriptedEditor shown;
-  for (int k : {'x', ' ', 'a', next, next}) shown.keys.push_back(k);
+  for (int k : {int('x'), int(' '), int('a'), next, next}) shown.keys.push_back(k);
   ZuString l;
   shown(l);
   EXPECT_NE(shown.out.find("a2 [2/3]"), std::string::npos) << shown.out;
