@@ -61,15 +61,15 @@ TEST_F(HistFile, KeepsTheNewestEntriesOldestFirst) {
   EXPECT_EQ(slurp(dir + "/hist"), "cmd 0\ncmd 1\ncmd 2\n");
 }
 
-TEST_F(HistFile, AFailedSaveLeavesTheOldFile) {
-  file("locked/hist", "old 1\nold 2\n");
-  ::chmod((dir + "/locked").c_str(), 0500);   // the directory cannot take a new file
+TEST_F(HistFile, ASaveThatCannotBeRenamedLeavesNothingBehind) {
+  file("hist/inside", "x");   // the name is a directory: the new file cannot replace it
   fill(3);
-  const std::string name = dosName("locked\\hist");
-  if (::access((dir + "/locked").c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights over every file";
-  EXPECT_EQ(saveHistory(history, name.c_str(), 0), -1);
-  EXPECT_EQ(slurp(dir + "/locked/hist"), "old 1\nold 2\n");
-  ::chmod((dir + "/locked").c_str(), 0700);
+  EXPECT_EQ(saveHistory(history, dosName("hist").c_str(), 0), -1);
+  EXPECT_EQ(slurp(dir + "/hist/inside"), "x");
+  int entries = 0;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) entries += !e.is_directory();
+  EXPECT_EQ(entries, 0);
+  EXPECT_EQ(saveHistory(history, dosName("no\\such\\dir\\hist").c_str(), 0), -1);
 }
 
 TEST_F(HistFile, AWriteErrorLeavesTheOldFile) {
