@@ -125,9 +125,10 @@ int applySection(const Section &s, Case &c, std::set<std::string> &seen, std::st
     for (const std::string &l : s.body) {
       const size_t first = l.find_first_not_of(" \t");
       if (first == std::string::npos || l[first] == '#') continue;
-      if (l[0] == '-' && l.size() > 1 && l.find('=') == std::string::npos) {
+      const size_t eq = l.find('=');
+      if (l[0] == '-' && l.size() > 1 && eq == std::string::npos) {
         c.env[l.substr(1)] = std::nullopt;
-      } else if (const size_t eq = l.find('='); eq != std::string::npos && eq > 0) {
+      } else if (l[0] != '-' && eq != std::string::npos && eq > 0) {
         c.env[l.substr(0, eq)] = l.substr(eq + 1);
       } else {
         error = "env line is neither NAME=VALUE nor -NAME: '" + l + "'";

@@ -82,6 +82,7 @@ TEST(E2EFormat, BadCasesAreRejectedWithTheLine) {
       "=== args\n\"open\n",
       "=== status\nzero\n",
       "=== env\nNOEQUALS\n",
+      "=== env\n-FOO=bar\n",
       "=== stdout bogus\n",
   };
   for (const char *text : bad) {

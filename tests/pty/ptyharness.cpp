@@ -195,6 +195,23 @@ testing::AssertionResult PtySession::waitForOutput(std::string_view text, size_t
                    "output \"" + visible(text) + "\" after byte " + std::to_string(from), timeoutMs);
 }
 
+testing::AssertionResult PtySession::waitForRawMode(int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    struct termios t {};
+    if (testing::AssertionResult r = termios(t); !r) return r;
+    if (!(t.c_lflag & (ICANON | ECHO))) return testing::AssertionSuccess();
+    reap(false);
+    if (exited_) return testing::AssertionFailure() << "the child exited before raw mode\n" << describe();
+    const int left = msLeft(deadline);
+    if (left == 0)
+      return testing::AssertionFailure() << "the terminal was not in raw mode within " << timeoutMs
+                                         << " ms\n" << describe();
+    // Modes change without a sign on the master: look again every few milliseconds.
+    if (!pump(std::min(left, 5)) && eof_) ::poll(nullptr, 0, std::min(left, 5));
+  }
+}
+
 void PtySession::settle(int quietMs) {
   while (pump(quietMs)) {
   }

@@ -5,6 +5,7 @@
 //   ptyh::PtySession s;
 //   ASSERT_TRUE(s.start({ptyh::tovdos()}));
 //   ASSERT_TRUE(s.waitForText(">"));
+//   ASSERT_TRUE(s.waitForRawMode());
 //   const size_t mark = s.output().size();
 //   ASSERT_TRUE(s.send("a"));
 //   ASSERT_TRUE(s.waitForOutput("a", mark));
@@ -74,6 +75,10 @@ class PtySession {
   // Read output until `done()` holds; `what` names the condition in the message.
   testing::AssertionResult waitUntil(const std::function<bool()> &done, std::string_view what,
                                      int timeoutMs = kTimeoutMs);
+  // Read output until the terminal is in raw mode (no ICANON, no ECHO). Keys
+  // sent before the editor has switched would be echoed and line-buffered by
+  // the terminal itself, so wait for this (after the prompt) before typing.
+  testing::AssertionResult waitForRawMode(int timeoutMs = kTimeoutMs);
   // Read until nothing more arrives for `quietMs` (after a wait above, to be
   // sure that a redraw is complete before counting its bytes).
   void settle(int quietMs = 100);

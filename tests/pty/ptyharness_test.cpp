@@ -114,6 +114,20 @@ TEST(PtySession, TerminalModesAfterExit) {
   EXPECT_TRUE(tidy.terminalRestored());
 }
 
+TEST(PtySession, WaitsForRawModeBeforeTyping) {
+  ptyh::PtySession s;
+  ASSERT_TRUE(s.start({"sh", "-c", "stty raw -echo; exec cat"}));
+  ASSERT_TRUE(s.waitForRawMode());
+  ASSERT_TRUE(s.send("a\r"));
+  ASSERT_TRUE(s.waitForOutput("a\r"));
+  s.settle(50);
+  EXPECT_EQ(s.output(), "a\r");            // cat's copy only: no echo, no CR-to-NL
+
+  ptyh::PtySession cooked;
+  ASSERT_TRUE(cooked.start({"/bin/cat"}));
+  EXPECT_FALSE(cooked.waitForRawMode(100));
+}
+
 TEST(PtySession, LargeOutputDoesNotBlock) {
   ptyh::PtySession s;
   ASSERT_TRUE(s.start({"sh", "-c", "i=0; while [ $i -lt 3000 ]; do i=$((i+1)); echo line $i; done"}));
