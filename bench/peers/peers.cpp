@@ -221,8 +221,14 @@ struct Table {
     if (!p.error.empty()) return add({name, fmt(t, memory), "n/a: " + p.error, "", target, "-"});
     const double a = memory ? t.kb : t.ms, b = memory ? p.kb : p.ms;
     const double r = b > 0 ? a / b : 0;
+    const std::string mark = r <= limit ? "ok" : "MISS by " + fmtRatio(r / limit);
+    // Time rows also show the peak memory of both, for information.
     add({name, fmt(t, memory), fmt(p, memory), fmtRatio(r), target,
-         r <= limit ? "ok" : "MISS by " + fmtRatio(r / limit)});
+         memory ? mark : withNote(mark, "peak " + fmtKb(t.kb) + " / " + fmtKb(p.kb))});
+  }
+
+  static std::string withNote(const std::string &mark, const std::string &note) {
+    return mark + std::string(mark.size() < 13 ? 13 - mark.size() : 1, ' ') + note;
   }
 
   static std::string fmt(const Outcome &o, bool memory) { return memory ? fmtKb(o.kb) : fmtMs(o.ms); }
@@ -434,7 +440,7 @@ void historyRows(const Setup &s, const Bench &b, Table &t) {
   }
   auto sizeRow = [&](const char *name, const Outcome &x) {
     if (!x.error.empty()) return t.add({name, "n/a: " + x.error, "", "", "", "-"});
-    t.add({name, fmtMs(x.ms), "", "", "", "info, peak " + fmtKb(x.kb)});
+    t.add({name, fmtMs(x.ms), "", "", "", Table::withNote("info", "peak " + fmtKb(x.kb))});
   };
   sizeRow("interactive start-up+exit, empty history", o[0]);
   sizeRow("  with 10k-entry history", o[1]);
@@ -445,10 +451,9 @@ void historyRows(const Setup &s, const Bench &b, Table &t) {
   const double raw = o[2].ms / o[1].ms;
   const double growth = small > 0 ? large / small : 0;
   char note[96];
-  std::snprintf(note, sizeof note, "%s: beyond start-up %.1fx",
-                growth <= 15 ? "ok" : "MISS (not linear)", growth);
+  std::snprintf(note, sizeof note, "beyond start-up %.1fx", growth);
   t.add({"history 100k / 10k entries", fmtMs(o[2].ms), fmtMs(o[1].ms), fmtRatio(raw), "~10x",
-         note});
+         Table::withNote(growth <= 15 ? "ok" : "MISS", note)});
 }
 
 int usage(const char *prog) {
@@ -502,9 +507,10 @@ int main(int argc, char **argv) {
     void (*rows)(const Setup &, const Bench &, Table &);
   } groups[] = {{"startup", startupRows}, {"interpret", interpretRow}, {"loop", loopRow},
                 {"ls", listingRows},      {"brace", braceRow},         {"history", historyRows}};
-  std::printf("tovdos beside its peers: median wall time of %d+ interleaved runs (after one "
-              "warm-up), peak memory from wait4\n",
-              runs);
+  std::printf("tovdos beside its peers, tovdos / peer: median wall time of %d interleaved runs "
+              "(%d for rows under 30 ms, %d over 5 s) after one warm-up; peak memory from "
+              "wait4\n",
+              runs, runs * 3, std::min(runs, 3));
   std::fflush(stdout);
   for (const auto &g : groups) {
     if (!only.empty() && only != g.key) continue;
