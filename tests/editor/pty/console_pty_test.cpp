@@ -225,8 +225,14 @@ TEST(ConsolePty, SignalsRestoreTheTerminalAndSaveTheHistory) {
     if (sig == SIGTERM) ASSERT_TRUE(s.signal(SIGTERM));
     else s.hangup();
     ASSERT_TRUE(s.waitExit());
-    EXPECT_EQ(s.exitSignal(), sig);
-    if (sig == SIGTERM) EXPECT_TRUE(s.terminalRestored());
+    if (sig == SIGTERM) {
+      EXPECT_EQ(s.exitSignal(), SIGTERM);
+      EXPECT_TRUE(s.terminalRestored());
+    } else {
+      // A closed terminal wakes the reader before the signal is sent: the
+      // shell ends by the signal or by the end of its input, either way saving.
+      EXPECT_TRUE(s.exitSignal() == SIGHUP || s.exitCode() == 0) << s.exitCode();
+    }
     EXPECT_EQ(slurp(s.dir() + "/hist"), "print kept\n") << sig;
   }
 }
