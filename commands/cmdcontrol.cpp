@@ -1,10 +1,218 @@
-#include "commands/commands.h"
-#include "commands/notyet.h"
+// if / else / endif, exit, source, goto and shift.
+//
+// Blocks are not parsed ahead: a true then-part is left to the shell loop,
+// and whoever finds that lines must be skipped (if for a false then-part,
+// else after an executed one) reads and drops them itself.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
-int cmd_if(TovdosShell &shell, const ZuString &) { return notYet(shell, "if"); }
-int cmd_else(TovdosShell &shell, const ZuString &) { return notYet(shell, "else"); }
-int cmd_endif(TovdosShell &shell, const ZuString &) { return notYet(shell, "endif"); }
-int cmd_exit(TovdosShell &shell, const ZuString &) { return notYet(shell, "exit"); }
-int cmd_source(TovdosShell &shell, const ZuString &) { return notYet(shell, "source"); }
-int cmd_goto(TovdosShell &shell, const ZuString &) { return notYet(shell, "goto"); }
-int cmd_shift(TovdosShell &shell, const ZuString &) { return notYet(shell, "shift"); }
+#include "commands/bufshell.h"
+#include "commands/commands.h"
+#include "editor/history.h"
+#include "foundation/reader.h"
+#include "foundation/writer.h"
+#include "fs/zudir.h"
+#include "shell/shell.h"
+#include "shell/variants.h"
+
+namespace {
+
+// The line ends with "then" (any case), starting on a character boundary.
+bool endsWithThen(const ZuString &line) {
+  const int start = line.length() - 4;
+  if (start < 0) return false;
+  ZuString::Iter it(line);
+  while (!it.atEnd() && it.start() < start) ++it;
+  return !it.atEnd() && it.start() == start && ZuString(line.chars() + start).icompare("then") == 0;
+}
+
+bool opensBlock(const ZuString &line) { return line.istartsWith("if") && endsWithThen(line); }
+
+// Reads and drops lines up to the endif that closes the current block, or
+// (when elseEnds) up to an else at the same depth. 1 when an else ended it,
+// 0 at the endif, -1 at the end of input.
+int skipBlock(TovdosShell &shell, bool elseEnds, ZuString &line) {
+  int depth = 0;
+  for (;;) {
+    line.erase();
+    if (shell.readcommand(line) < 0) return -1;
+    line.trim();
+    if (line.istartsWith("endif")) {
+      if (depth == 0) return 0;
+      --depth;
+      continue;
+    }
+    if (elseEnds && depth == 0 && line.istartsWith("else")) return 1;
+    if (opensBlock(line)) ++depth;
+  }
+}
+
+// The condition of if. 1 or 0, or -1 after a syntax error; rest receives what
+// follows the condition.
+int condition(TovdosShell &shell, const ZuString &args, ZuString &rest) {
+  ZuString w, r;
+  args.splitTo(w, r);
+  bool outcome = false;
+  if (w.icompare("not") == 0) {
+    outcome = true;
+    r.splitTo(w, r);
+  }
+  bool holds;
+  if (w.icompare("exist") == 0) {
+    ZuString name;
+    r.splitTo(name, r);
+    TovdosShell::dequote(name);
+    holds = ZuDir::access(name.chars()) == 0;
+  } else if (w.icompare("errorlevel") == 0) {
+    ZuString n;
+    r.splitTo(n, r);
+    holds = shell.exitStatus() >= std::atoi(n.chars());
+  } else if (const char *eq = std::strstr(w.chars(), "==")) {
+    ZuString left(w.chars(), static_cast<int>(eq - w.chars()));
+    left.trim();
+    ZuString right(eq + 2);
+    if (right.empty()) r.splitTo(right, r);
+    holds = left == right;
+  } else {
+    ZuString op, right;
+    r.splitTo(op, r);
+    r.splitTo(right, r);
+    const int a = std::atoi(w.chars()), b = std::atoi(right.chars());
+    if (op == "==" || op == "=") {
+      holds = w == right;
+    } else if (op.startsWith("==")) {
+      // "a ==b": the operand was written against the operator, so the word
+      // taken as the operand belongs to the command.
+      holds = w == op.chars() + 2;
+      ZuString back(right);
+      back += ' ';
+      back += r;
+      back.trim();
+      r = back;
+    } else if (op == "!=") {
+      holds = !(w == right);
+    } else if (op.icompare("-ne") == 0) {
+      holds = a != b;
+    } else if (op.icompare("-eq") == 0) {
+      holds = a == b;
+    } else if (op.icompare("-lt") == 0) {
+      holds = a < b;
+    } else if (op.icompare("-gt") == 0) {
+      holds = a > b;
+    } else if (op.icompare("-le") == 0) {
+      holds = a <= b;
+    } else if (op.icompare("-ge") == 0) {
+      holds = a >= b;
+    } else {
+      *shell.err() << op << ": Syntax Error\n";
+      return -1;
+    }
+  }
+  if (holds) outcome = !outcome;
+  rest = r;
+  return outcome ? 1 : 0;
+}
+
+// The tail of a line (what follows its first word) run as a command.
+void runTail(TovdosShell &shell, const ZuString &line) {
+  ZuString first, tail;
+  line.splitTo(first, tail);
+  if (!tail.empty()) shell.interpret(tail);
+}
+
+}  // namespace
+
+int cmd_if(TovdosShell &shell, const ZuString &args) {
+  ZuString rest;
+  const int outcome = condition(shell, args, rest);
+  if (outcome < 0) return 0;
+  ZuString w2, tail;
+  rest.splitTo(w2, tail);
+  const bool block = w2.icompare("then") == 0;
+  if (outcome == 1) {
+    if (!block) return shell.interpret(rest);
+    shell.pushPrompt("then>");
+    if (!tail.empty()) shell.interpret(tail);
+    return 0;
+  }
+  if (!block) return 0;
+  shell.pushPrompt("skip:then>");
+  ZuString line;
+  const int r = skipBlock(shell, true, line);
+  shell.popPrompt();
+  if (r < 0) return -1;
+  if (r == 1) {
+    shell.pushPrompt("else>");
+    runTail(shell, line);
+  }
+  return 0;
+}
+
+int cmd_else(TovdosShell &shell, const ZuString &) {
+  const ZuString *top = shell.topPrompt();
+  const bool inThen = top && (top->icompare("then>") == 0 || top->icompare("skip:then>") == 0);
+  if (top) shell.popPrompt();
+  if (!inThen) {
+    *shell.err() << "Unexpected else.\n";
+    return 0;
+  }
+  shell.pushPrompt("skip:else>");
+  ZuString line;
+  const int r = skipBlock(shell, false, line);
+  shell.popPrompt();
+  return r < 0 ? -1 : 0;
+}
+
+int cmd_endif(TovdosShell &shell, const ZuString &) {
+  if (!shell.topPrompt()) *shell.err() << "Unexpected endif.\n";
+  else shell.popPrompt();
+  return 0;
+}
+
+int cmd_exit(TovdosShell &shell, const ZuString &) {
+  if (auto *body = dynamic_cast<BufferedShell *>(&shell)) body->endRun();
+  return -1;
+}
+
+int cmd_source(TovdosShell &shell, const ZuString &args) {
+  ZuString w, r;
+  args.splitTo(w, r);
+  TovdosShell::dequote(w);
+  if (w == "-h") {
+    TovdosShell::dequote(r);
+    FileReader file;
+    if (file.open(r.chars()) != 0) {
+      *shell.err() << r << ": no such file or directory.\n";
+      return 0;
+    }
+    if (History *h = shell.getHistoryObject()) h->read(file);
+    return 0;
+  }
+  // On the heap: sourced scripts may nest as deep as the loop limit allows.
+  auto script = std::make_unique<ScriptShell>();
+  if (script->open(w.chars()) != 0) {
+    *shell.err() << args << ": no such file or directory.\n";
+    return 0;
+  }
+  script->addArgv(w);
+  ZuString word;
+  while (!r.empty()) {
+    r.splitTo(word, r);
+    script->addArgv(word);
+  }
+  script->mainloop();
+  return 0;
+}
+
+int cmd_goto(TovdosShell &shell, const ZuString &args) {
+  ZuString label(args);
+  label.trim();
+  shell.goLabel(label);
+  return 0;
+}
+
+int cmd_shift(TovdosShell &shell, const ZuString &) {
+  shell.shift();
+  return 0;
+}

@@ -1,14 +1,203 @@
+// foreach loops, sub definitions in keyword and brace form, and the
+// statement-list shell that holds and replays their bodies.
+#include <memory>
+
 #include "commands/bufshell.h"
 #include "commands/commands.h"
-#include "commands/notyet.h"
+#include "foundation/writer.h"
+#include "foundation/zuhash.h"
+#include "fs/wildcard.h"
+#include "fs/zudir.h"
 
-int cmd_foreach(TovdosShell &shell, const ZuString &) { return notYet(shell, "foreach"); }
-int cmd_sub(TovdosShell &shell, const ZuString &) { return notYet(shell, "sub"); }
-int sub_brace_start(TovdosShell &shell, const ZuString &, const ZuString &) { return notYet(shell, "sub"); }
+namespace {
+
+const ZuString noArgument;
+
+// At most this many main loops run at once in the whole program.
+constexpr int loopLimit = 50;
+
+// Stores body as the subroutine name. A body of that name that exists already
+// keeps its object and takes the new statements, because it may be the one
+// running this very definition.
+void defineSub(const ZuString &name, std::unique_ptr<BufferedShell> body) {
+  if (auto *old = dynamic_cast<BufferedShell *>(functions.get(name))) {
+    old->replaceBody(*body);
+    return;
+  }
+  if (functions.put(name, body.get()) == 0) body.release();
+}
+
+}  // namespace
+
+// ---- the statement-list shell -----------------------------------------------
 
 BufferedShell::~BufferedShell() { delete args; }
-int BufferedShell::readline(ZuString &) { return -1; }
-int BufferedShell::argc() const { return 0; }
-const ZuString *BufferedShell::argv(int) const { return nullptr; }
-void BufferedShell::setArgv(ZuVector *v) { delete args; args = v; cursor = 0; }
-void readBlock(TovdosShell &, BufferedShell &, const char *, const char *, const char *) {}
+
+int BufferedShell::readline(ZuString &line) {
+  if (cursor >= statements.size()) {
+    startsSinceEnd = 0;
+    readSinceStart = false;
+    return -1;
+  }
+  readSinceStart = true;
+  line = *statements.str(cursor++);
+  return line.length();
+}
+
+int BufferedShell::argc() const { return args ? args->size() : 0; }
+
+const ZuString *BufferedShell::argv(int n) const {
+  return args && n >= 0 && n < args->size() ? args->str(n) : &noArgument;
+}
+
+// The caller rewinds a body and then runs its loop. When the loop limit
+// refuses that run, the body's own run that made the call (a recursion)
+// would start again from the top, and at the limit it would do so forever.
+// A body cannot have loopLimit - 1 runs open at once (whatever called it
+// first holds a loop too), so that many starts without an end mean the call
+// is refused: the cursor stays at the end and the calling run ends as it
+// does after a finished call. Starts without a read in between (refused calls
+// from elsewhere) count once.
+void BufferedShell::setArgv(ZuVector *v) {
+  delete args;
+  args = v;
+  if (readSinceStart) ++startsSinceEnd;
+  readSinceStart = false;
+  cursor = startsSinceEnd >= loopLimit - 1 ? statements.size() : 0;
+}
+
+void BufferedShell::endRun() {
+  if (startsSinceEnd > 0) --startsSinceEnd;
+  readSinceStart = false;
+}
+
+void BufferedShell::replaceBody(BufferedShell &from) {
+  statements.erase();
+  while (ZuObject *s = from.statements.shift()) statements.append(s);
+  cursor = statements.size();
+}
+
+// ---- reading a body -----------------------------------------------------------
+
+bool closesBrace(const ZuString &line) {
+  int count = 0;
+  unsigned short last = 0;
+  for (ZuString::Iter it(line); !it.atEnd(); ++it) {
+    last = *it;
+    if (last == '{') ++count;
+    else if (last == '}') --count;
+  }
+  return last == '}' && count < 0;
+}
+
+void readBlock(TovdosShell &shell, BufferedShell &body, const char *prompt, const char *open,
+               const char *close) {
+  const bool brace = open[0] == '{' && open[1] == '\0';
+  int depth = 1;
+  shell.pushPrompt(prompt);
+  ZuString line, first, rest;
+  for (;;) {
+    line.erase();
+    if (shell.readcommand(line) < 0) break;
+    line.splitTo(first, rest);
+    if (brace) {
+      if (closesBrace(line) && --depth <= 0) {
+        line.chop();
+        body.append(new ZuString(line));
+        break;
+      }
+      if (first.lastchar() == '{') ++depth;
+    } else if (first.icompare(close) == 0) {
+      if (--depth <= 0) break;
+    } else if (first.icompare(open) == 0) {
+      ++depth;
+    }
+    body.append(new ZuString(line));
+  }
+  shell.popPrompt();
+}
+
+// ---- the commands ---------------------------------------------------------------
+
+int cmd_foreach(TovdosShell &shell, const ZuString &args) {
+  ZuString var, rest;
+  args.splitTo(var, rest);
+  if (var.empty()) {
+    *shell.err() << "foreach: foreach VARNAME VALUE-1 VALUE-2 ...\n";
+    return 0;
+  }
+  var.downcase();
+  auto body = std::make_unique<BufferedShell>();
+  readBlock(shell, *body, "foreach>", "foreach", "end");
+
+  rest.trim();
+  if (rest.at(0) == '(') rest.shift();
+  if (rest.lastchar() == ')') rest.chop();
+  rest.trim();
+  ZuVector values;
+  ZuString word;
+  while (!rest.empty()) {
+    rest.splitTo(word, rest);
+    ZuVector matches;
+    if (fnexplode(word.chars(), matches) != 0) {
+      *shell.err() << "foreach: memory allocation error\n";
+      return 0;
+    }
+    if (matches.size() == 0) {
+      values.append(new ZuString(word));
+    } else {
+      for (int i = 0; i < matches.size(); ++i)
+        values.append(new ZuString(static_cast<const ZuFileStat *>(matches.at(i))->nameString()));
+    }
+  }
+
+  const ZuObject *current = properties.get(var);
+  std::unique_ptr<ZuObject> saved(current ? current->clone() : nullptr);
+
+  auto *argv = new ZuVector;
+  for (int i = 0; i < shell.argc(); ++i) {
+    const ZuString *a = shell.argv(i);
+    argv->append(new ZuString(a ? *a : noArgument));
+  }
+  body->setArgv(argv);
+
+  for (int i = 0; i < values.size(); ++i) {
+    properties.put(var, new ZuString(*values.str(i)));
+    body->mainloop();
+    body->rewind();
+  }
+  if (saved) properties.put(var, saved.release());
+  else properties.remove(var);
+  return 0;
+}
+
+int cmd_sub(TovdosShell &shell, const ZuString &args) {
+  if (args.empty()) {
+    Writer &out = *shell.out();
+    for (ZuHash::Each e(functions); *e; ++e) {
+      const auto *body = dynamic_cast<const BufferedShell *>(e->value());
+      if (!body) continue;
+      out << e->key() << "{\n";
+      for (int i = 0; i < body->size(); ++i) out << "\t" << body->statement(i) << "\n";
+      out << "}\n";
+    }
+    return 0;
+  }
+  auto body = std::make_unique<BufferedShell>();
+  readBlock(shell, *body, "sub>", "sub", "endsub");
+  ZuString name(args);
+  name.downcase();
+  defineSub(name, std::move(body));
+  return 0;
+}
+
+int sub_brace_start(TovdosShell &shell, const ZuString &first, const ZuString &rest) {
+  ZuString name(first);
+  name.chop();
+  name.downcase();
+  auto body = std::make_unique<BufferedShell>();
+  if (!rest.empty()) body->append(new ZuString(rest));
+  readBlock(shell, *body, "brace>", "{", "}");
+  defineSub(name, std::move(body));
+  return 0;
+}

@@ -3,6 +3,8 @@
 // console services (key codes, clipboard, window title).
 #pragma once
 
+#include <ctime>
+
 #include "editor/getline.h"
 #include "foundation/zuhash.h"
 
@@ -21,8 +23,17 @@ class DosShell : public GetLine {
   int prompt() override;
 
   void setPrompt(const ZuString &s) { prompt_text = s; }
-  // The prompt template expanded (no output, no width change).
+  // The prompt template expanded (no output, no width change); an empty
+  // template gives the default prompt, the current directory and ">".
   static void expandPrompt(const ZuString &tmpl, ZuString &out);
+  // The same at a given local time (for $D and $T).
+  static void expandPrompt(const ZuString &tmpl, ZuString &out, const std::tm &now);
+  // The edit room after a prompt of col columns: returns the room and sets
+  // newline when the line is edited on a screen line of its own.
+  static int editRoom(int col, bool &newline);
+  // Whether a file name counts as a program by its name: a suffix com, exe,
+  // bat, cmd (any case) or one of executableSuffix.
+  static bool hasExecutableSuffix(const ZuString &name);
   // Visible columns of the text after its last newline (escape sequences count nothing).
   static int promptColumns(const ZuString &text);
 

@@ -1,5 +1,215 @@
+// Back-quoted commands (run by the same shell, standard output captured in a
+// temporary file and folded into blanks) and brace groups.
 #include "exec/backquote.h"
 
-int captureBackquote(const char *&, ZuString &, int, TovdosShell &) { return 0; }
-void brace_expand(ZuString &) {}
-int strfork(const char *word, ZuString &out) { out = word; return 0; }
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "exec/shell4.h"
+#include "fs/zudir.h"
+#include "platform/host.h"
+#include "shell/shell.h"
+
+namespace {
+
+// Back-quotes inside back-quoted commands run on the same shell object, so
+// no loop limit applies to them; an alias can make them recurse for ever.
+constexpr int maxBackquoteDepth = 50;
+int backquoteDepth = 0;
+
+// Runs cmd on shell with handle 1 on fd. The shell's writers are set aside,
+// so that a redirection or pipe already installed for the outer command
+// neither takes the output nor is undone by the inner one; so are the
+// here-documents of the outer line.
+void runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int saved = host::dupSaved(1);
+  ::dup2(fd, 1);
+  Writer **outSlot = shell.outSlot();
+  Writer **errSlot = shell.errSlot();
+  Writer *outerOut = *outSlot;
+  Writer *outerErr = *errSlot;
+  *outSlot = new StreamWriter(stdout);
+  *errSlot = new StreamWriter(stderr);
+  const ZuString outerDocument(shell.hereDocFile);
+  shell.hereDocFile.erase();
+  {
+    ExtraDocumentScope documents;
+    ++backquoteDepth;
+    shell.interpret(cmd);
+    --backquoteDepth;
+  }
+  if (!shell.hereDocFile.empty()) host::remove(shell.hereDocFile.chars());
+  shell.hereDocFile = outerDocument;
+  delete *outSlot;
+  delete *errSlot;
+  *outSlot = outerOut;
+  *errSlot = outerErr;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::dup2(saved, 1);
+  ::close(saved);
+}
+
+}  // namespace
+
+int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shell) {
+  ZuString cmd;
+  while (*p) {
+    if (*p == '`') {
+      if (p[1] != '`') break;
+      cmd += '`';
+      p += 2;
+    } else if (isLeadByte(*p) && p[1]) {
+      cmd.append(p, 2);
+      p += 2;
+    } else {
+      cmd += *p++;
+    }
+  }
+  if (cmd.empty()) {
+    out += '`';
+    return 0;
+  }
+  if (backquoteDepth >= maxBackquoteDepth) {
+    conErr << "!!! too deep nesting shell !!!\n";
+    return -2;
+  }
+  const ZuString name(ZuDir::tempfn());
+  std::FILE *fp = name.empty() ? nullptr : host::fopen(name.chars(), "w");
+  if (!fp) {
+    if (!name.empty()) host::remove(name.chars());
+    conErr << "`" << cmd << "`: can't open temporary file.\n";
+    return -2;
+  }
+  runCaptured(shell, cmd, fileno(fp));
+  std::fclose(fp);
+
+  int result = 0;
+  {
+    FileReader reader(name.chars());
+    int previous = ' ';
+    int c;
+    while ((c = reader.getchr()) >= 0) {
+      if (!isWhite(c)) out += static_cast<char>(c);
+      else if (!isWhite(previous)) out += ' ';
+      previous = c;
+      if (out.length() >= limit) {
+        result = -1;
+        break;
+      }
+    }
+  }
+  if (result == 0) out.trim();
+  host::remove(name.chars());
+  return result;
+}
+
+// ---- brace groups -------------------------------------------------------------
+
+namespace {
+
+// Each group with a comma at least doubles the words: a word that needs more
+// than this many nested groups cannot fit in a string (2^27 blanks alone
+// exceed ZuString::maxLength).
+constexpr int maxGroupDepth = 26;
+
+struct Fork {
+  std::string out;
+  bool overflow = false;
+};
+
+int charWidth(const char *w, size_t i, size_t n) { return isLeadByte(w[i]) && i + 1 < n ? 2 : 1; }
+
+// Appends the expansion of word w (n bytes) to f.out; the result as strfork's.
+int forkInto(const char *w, size_t n, Fork &f, int depth) {
+  bool quoted = false;
+  size_t i = 0;
+  while (i < n) {
+    if (w[i] == '"') quoted = !quoted;
+    else if (!quoted && w[i] == '{') break;
+    i += charWidth(w, i, n);
+  }
+  if (i >= n) {
+    f.out.append(w, n);
+    return 0;
+  }
+  const size_t open = i;   // the prefix is w[0, open)
+  struct Range {
+    size_t from, length;
+  };
+  std::vector<Range> alternatives;
+  size_t current = open + 1;
+  size_t suffix = 0;
+  for (i = open + 1;; i += charWidth(w, i, n)) {
+    if (i >= n) {
+      f.out.append(w, n);
+      return -1;
+    }
+    const char c = w[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && c == '}') {
+      if (alternatives.empty()) {
+        f.out.append(w, n);
+        return 1;
+      }
+      alternatives.push_back({current, i - current});
+      suffix = i + 1;
+      break;
+    } else if (!quoted && c == ',') {
+      alternatives.push_back({current, i - current});
+      current = i + 1;
+    }
+  }
+  if (depth >= maxGroupDepth) {
+    f.overflow = true;
+    return static_cast<int>(alternatives.size());
+  }
+  std::string word;
+  for (size_t k = 0; k < alternatives.size() && !f.overflow; ++k) {
+    if (k > 0) f.out += ' ';
+    word.assign(w, open);
+    word.append(w + alternatives[k].from, alternatives[k].length);
+    word.append(w + suffix, n - suffix);
+    forkInto(word.data(), word.size(), f, depth + 1);
+    if (f.out.size() > static_cast<size_t>(ZuString::maxLength)) f.overflow = true;
+  }
+  return static_cast<int>(alternatives.size());
+}
+
+void tooLong() { conErr << "brace expansion: too long.\n"; }
+
+}  // namespace
+
+int strfork(const char *word, ZuString &out) {
+  Fork f;
+  const int r = forkInto(word, std::char_traits<char>::length(word), f, 0);
+  if (f.overflow) {
+    tooLong();
+    out = word;
+    return r;
+  }
+  out.assign(f.out.data(), static_cast<int>(f.out.size()));
+  return r;
+}
+
+void brace_expand(ZuString &line) {
+  ZuVector words;
+  line.splitTo(words);
+  Fork f;
+  for (int i = 0; i < words.size() && !f.overflow; ++i) {
+    if (i > 0) f.out += ' ';
+    const ZuString &word = *words.str(i);
+    forkInto(word.chars(), word.length(), f, 0);
+  }
+  if (f.overflow) {
+    tooLong();   // the line is left as it was
+    return;
+  }
+  line.assign(f.out.data(), static_cast<int>(f.out.size()));
+}

@@ -6,10 +6,12 @@
 class TovdosShell;
 
 // p stands after an opening back-quote; the command's output, folded into
-// blanks, is appended to out; p is left on the closing back-quote. 0, or -1
-// when out reaches limit.
+// blanks, is appended to out; p is left on the closing back-quote. 0, -1
+// when out reaches limit, or -2 after a message when the command could not
+// be run (no temporary file, back-quotes nested too deep).
 int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shell);
-// Rewrites line with every word's brace groups expanded.
+// Rewrites line with every word's brace groups expanded. An expansion too
+// long for a string leaves the line as it was, after a message.
 void brace_expand(ZuString &line);
 // 0 no group, 1 group without comma, -1 unclosed, else the number of alternatives.
 int strfork(const char *word, ZuString &out);

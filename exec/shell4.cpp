@@ -1,9 +1,276 @@
+// Command-line expansion: the redirections and the pipe of a built-in command,
+// folder abbreviations, back-quotes, and the here-documents and "|&" of an
+// external command line.
 #include "exec/shell4.h"
-#include "shell/shell.h"
 
-int TovdosShell::explode4internal(const ZuString &args, ZuString &out) { out = args; return 0; }
-int TovdosShell::explode4external(const ZuString &line, ZuString &out) { out = line; return 0; }
-void TovdosShell::doHereDocument(const char *&, ZuString &, char) {}
-int isFolder(const char *, int, int) { return 0; }
-void expandFolder(const char *&p, int n, ZuString &out) { out.append(p, n); p += n; }
-Writer *openRedirectFile(const char *&) { return nullptr; }
+#include <cstdio>
+
+#include "exec/backquote.h"
+#include "fs/zudir.h"
+#include "platform/host.h"
+#include "shell/shell.h"
+#include "shell/variables.h"
+
+namespace {
+
+ZuVector &extraDocuments() {
+  static ZuVector files;
+  return files;
+}
+
+int backquoteLimit() { return properties.get("backquote") ? 1024 : 0; }
+
+bool isNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Copies one character (a lead byte with its trail byte) and advances p.
+void copyChar(const char *&p, ZuString &out) {
+  if (isLeadByte(*p) && p[1]) {
+    out.append(p, 2);
+    p += 2;
+  } else {
+    out += *p++;
+  }
+}
+
+}  // namespace
+
+void removeExtraDocuments() {
+  ZuVector &files = extraDocuments();
+  while (files.size() > 0) {
+    ZuObject *name = files.pop();
+    host::remove(static_cast<ZuString *>(name)->chars());
+    delete name;
+  }
+}
+
+ExtraDocumentScope::ExtraDocumentScope() {
+  ZuVector &files = extraDocuments();
+  while (files.size() > 0) saved.append(files.shift());
+}
+
+ExtraDocumentScope::~ExtraDocumentScope() {
+  removeExtraDocuments();
+  ZuVector &files = extraDocuments();
+  while (saved.size() > 0) files.append(saved.shift());
+}
+
+int isFolder(const char *p, int quoted, int atWordStart) {
+  if (!atWordStart || quoted) return 0;
+  if (*p == '~' && (getEnv("HOME") || getEnv("USERPROFILE")) && properties.get("tilde")) {
+    int n = 1;
+    while (isNameChar(p[n])) ++n;
+    return n;
+  }
+  if (p[0] == '.' && p[1] == '.' && p[2] == '.' && properties.get("dots")) {
+    int n = 3;
+    while (p[n] == '.') ++n;
+    return n;
+  }
+  return 0;
+}
+
+void expandFolder(const char *&p, int n, ZuString &out) {
+  const ZuString abbreviation(p, n);
+  ZuString expansion;
+  ZuDir::filter(abbreviation.chars(), expansion);
+  p += n;
+  if (expansion.findOf(" \t\v\r\n") >= 0) {
+    out += '"';
+    out += expansion;
+    out += '"';
+  } else {
+    out += expansion;
+  }
+}
+
+Writer *openRedirectFile(const char *&p) {
+  const char *mode = "w";
+  if (*p == '>') {
+    ++p;
+    mode = "a";
+  }
+  ZuString name;
+  TovdosShell::readNextWord(p, name);
+  if (name.empty()) {
+    conErr << "syntax error near unexpected token `newline'\n";
+    return nullptr;
+  }
+  FileWriter *writer = new FileWriter(name.chars(), mode);
+  if (writer->ok()) return writer;
+  std::fflush(stderr);
+  std::perror(name.chars());
+  delete writer;
+  return nullptr;
+}
+
+int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
+  ZuString left, right;
+  args.splitTo(left, right, "|");
+  if (!right.empty()) {
+    const ZuString command(right.chars() + 1);
+    PipeWriter *pipe = new PipeWriter(command);
+    if (!pipe->ok()) {
+      std::fflush(stderr);
+      std::perror(command.chars());
+      delete pipe;
+      return -1;
+    }
+    setOut(pipe);
+    if (right.at(0) == '&') setErr(new WriterClone(outSlot()));
+  }
+  out.erase();
+  const int limit = backquoteLimit();
+  bool quoted = false;
+  char previous = ' ';
+  const char *p = left.chars();
+  while (*p) {
+    const char first = *p;
+    if (first == '"') quoted = !quoted;
+    const int n = isFolder(p, quoted, isWhite(previous));
+    if (n > 0) {
+      expandFolder(p, n, out);
+    } else if (!quoted && first == '>') {
+      ++p;
+      Writer *w = openRedirectFile(p);
+      if (!w) {
+        conErr << "can't redirect stdout.\n";
+        return -1;
+      }
+      setOut(w);
+    } else if (!quoted && first == '1' && p[1] == '>') {
+      if (!right.empty()) {
+        conErr << "ambigous redirect.\n";
+        return -1;
+      }
+      p += 2;
+      if (p[0] == '&' && p[1] == '2') {
+        p += 2;
+        // Already forwarding the other way: both go to the output, as before.
+        const WriterClone *clone = dynamic_cast<const WriterClone *>(err());
+        if (!clone || !clone->forwardsTo(outSlot())) setOut(new WriterClone(errSlot()));
+      } else if (p[0] == '&' && p[1] == '-') {
+        p += 2;
+        setOut(new NullWriter);
+      } else {
+        Writer *w = openRedirectFile(p);
+        if (!w) {
+          conErr << "can't redirect stdout.\n";
+          return -1;
+        }
+        setOut(w);
+      }
+    } else if (!quoted && first == '2' && p[1] == '>') {
+      p += 2;
+      if (p[0] == '&' && p[1] == '1') {
+        p += 2;
+        const WriterClone *clone = dynamic_cast<const WriterClone *>(this->out());
+        if (!clone || !clone->forwardsTo(errSlot())) setErr(new WriterClone(outSlot()));
+      } else if (p[0] == '&' && p[1] == '-') {
+        p += 2;
+        setErr(new NullWriter);
+      } else {
+        Writer *w = openRedirectFile(p);
+        if (!w) {
+          conErr << "can't redirect stderr.\n";
+          return -1;
+        }
+        setErr(w);
+      }
+    } else if (first == '`' && limit > 0) {
+      ++p;
+      const int r = captureBackquote(p, out, limit, *this);
+      if (r == -1) conErr << "over flow commandline.\n";
+      if (r < 0) return -1;
+      if (*p == '`') ++p;
+    } else {
+      copyChar(p, out);
+    }
+    previous = first;
+  }
+  return 0;
+}
+
+int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
+  removeExtraDocuments();   // left over from a command that never ran
+  ZuString word, rest;
+  line.splitTo(word, rest);
+  out.erase();
+  ZuDir::filter(word.chars(), out);
+  if (rest.empty()) return 0;
+  out += ' ';
+  const int limit = backquoteLimit();
+  bool quoted = false;
+  bool wordStart = true;
+  const char *p = rest.chars();
+  while (*p) {
+    const char c = *p;
+    if (c == '"') quoted = !quoted;
+    const int n = isFolder(p, quoted, wordStart);
+    if (n > 0) {
+      expandFolder(p, n, out);
+      wordStart = false;
+    } else if (c == '`' && limit > 0) {
+      ++p;
+      const int r = captureBackquote(p, out, limit, *this);
+      if (r == -1) conErr << "Over flow commandline.\n";
+      if (r < 0) {
+        removeExtraDocuments();
+        return -1;
+      }
+      if (*p == '`') ++p;
+      wordStart = false;
+    } else if (!quoted && c == '<' && p[1] == '<') {
+      doHereDocument(p, out, '<');
+      wordStart = false;
+    } else if (!quoted && c == '<' && p[1] == '=') {
+      doHereDocument(p, out, ' ');
+      wordStart = false;
+    } else if (c == '|' && p[1] == '&') {
+      out += "2>&1 |";
+      p += 2;
+      wordStart = false;
+    } else {
+      copyChar(p, out);
+      wordStart = isWhite(c);
+    }
+  }
+  return 0;
+}
+
+void TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
+  p += 2;
+  ZuString terminator;
+  bool quoted = false, literal = false;
+  while (*p && (quoted || !isWhite(*p))) {
+    if (*p == '"') {
+      quoted = !quoted;
+      literal = true;
+      ++p;
+    } else {
+      copyChar(p, terminator);
+    }
+  }
+  // An earlier document of this line is still needed by the command.
+  if (!hereDocFile.empty()) extraDocuments().append(new ZuString(hereDocFile));
+  hereDocFile = ZuDir::tempfn();
+  if (hereDocFile.empty()) return;
+  FileWriter file(hereDocFile.chars(), "w");
+  if (!file.ok()) return;
+  ZuString prompt(terminator);
+  prompt += ">";
+  pushPrompt(prompt.chars());
+  ZuString text;
+  while (readline(text) >= 0 && !text.startsWith(terminator)) {
+    if (!literal) {
+      VariableFilter variables(*this);
+      variables(text);
+    }
+    file << text;
+    if (text.lastchar() != '\n') file << '\n';
+  }
+  popPrompt();
+  out += mark;
+  out += hereDocFile;
+}

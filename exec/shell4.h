@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/writer.h"
+#include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 
 // Discards everything.
@@ -19,6 +20,7 @@ class WriterClone : public Writer {
   explicit WriterClone(Writer **slot) : slot(slot) {}
   Writer &write(char c) override { (*slot)->write(c); return *this; }
   Writer &write(const char *s) override { (*slot)->write(s); return *this; }
+  bool forwardsTo(Writer *const *s) const { return slot == s; }
  private:
   Writer **slot;
 };
@@ -29,3 +31,17 @@ int isFolder(const char *p, int quoted, int atWordStart);
 void expandFolder(const char *&p, int n, ZuString &out);
 // Opens the file named after a ">" (">>" appends): a new FileWriter, or null.
 Writer *openRedirectFile(const char *&p);
+
+// A command line may hold several here-documents; the shell's hereDocFile
+// names the last one, and the files of the earlier ones wait here until the
+// command has run. Removes them (mySystem calls it after every command).
+void removeExtraDocuments();
+// The pending list is per command line: a back-quoted command run while a
+// line is being expanded sets it aside and gets its own.
+struct ExtraDocumentScope {
+  ExtraDocumentScope();
+  ~ExtraDocumentScope();
+  ExtraDocumentScope(const ExtraDocumentScope &) = delete;
+  ExtraDocumentScope &operator=(const ExtraDocumentScope &) = delete;
+  ZuVector saved;
+};

@@ -1,18 +1,372 @@
-// Placeholder: replaced by the real console layer.
+// The console: key codes from the terminal, its mode, the clipboard.
+//
+// The terminal is raw only while the editor reads a line: from the first key
+// of a line until terminalRestore(). Raw here means no echo, no signals, no
+// CR-to-NL mapping and one byte at a time; output processing stays on, so
+// that a listing's line feeds still return the carriage.
+//
+// Terminal escape sequences are turned into the scan codes the editor knows
+// from the OS/2 keyboard (0x100 + scan code).
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "platform/host.h"
 
 namespace host {
-bool stdinIsTerminal() { return ::isatty(0); }
-int getkey() {
-  unsigned char c;
-  return ::read(0, &c, 1) == 1 ? (c == '\n' ? 0x0D : c) : -1;
+namespace {
+
+struct termios savedMode;
+bool haveSaved = false;
+bool rawNow = false;
+int eraseChar = 0x7F;
+
+// A byte read ahead (after a CR on a pipe), or -1.
+int pending = -1;
+
+// SIGTERM and SIGHUP.
+void (*terminateHook)() = nullptr;
+volatile sig_atomic_t waitingForKey = 0;   // blocked in poll/read for a key
+volatile sig_atomic_t deferredSignal = 0;  // arrived while a command ran
+bool handlersInstalled = false;
+
+const int ESC = 0x1B;
+const int UNKNOWN = 0x100;
+const int lateByteMs = 50;                 // a lone ESC, or a sequence cut short
+
+// The fixed Shift-JIS lead-byte test of the whole shell.
+bool isLead(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+void restoreMode() {
+  if (rawNow && haveSaved) {
+    ::tcsetattr(0, TCSADRAIN, &savedMode);
+  }
+  rawNow = false;
 }
-void terminalRestore() {}
-void onTerminate(void (*)()) {}
+
+[[noreturn]] void endBySignal(int sig) {
+  restoreMode();
+  static volatile sig_atomic_t hookRan = 0;
+  if (terminateHook && !hookRan) {
+    hookRan = 1;
+    terminateHook();
+  }
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+// While the shell waits for a key it stands in a system call and holds no
+// lock, so the shell can end right here. While a command runs, the end is
+// put off until the next key is asked for; a second signal ends it at once.
+void onSignal(int sig) {
+  if (waitingForKey) endBySignal(sig);
+  if (deferredSignal) {
+    restoreMode();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    ::_exit(128 + sig);
+  }
+  deferredSignal = sig;
+}
+
+void installHandlers() {
+  if (handlersInstalled) return;
+  handlersInstalled = true;
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaddset(&sa.sa_mask, SIGTERM);
+  sigaddset(&sa.sa_mask, SIGHUP);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGHUP, &sa, nullptr);
+}
+
+void enterRaw() {
+  if (rawNow) return;
+  struct termios t;
+  if (::tcgetattr(0, &t) != 0) return;
+  if (!haveSaved) std::atexit(restoreMode);
+  savedMode = t;
+  haveSaved = true;
+  eraseChar = t.c_cc[VERASE] ? static_cast<unsigned char>(t.c_cc[VERASE]) : 0x7F;
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT | PARMRK);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (::tcsetattr(0, TCSADRAIN, &t) == 0) rawNow = true;
+}
+
+// One byte; -1 at end of input or on a read error, -2 when nothing came
+// within timeoutMs (negative: wait for ever).
+int readByte(int timeoutMs) {
+  if (pending >= 0) {
+    const int c = pending;
+    pending = -1;
+    return c;
+  }
+  for (;;) {
+    if (deferredSignal) endBySignal(deferredSignal);
+    waitingForKey = 1;
+    struct pollfd pfd = {0, POLLIN, 0};
+    const int r = ::poll(&pfd, 1, timeoutMs);
+    if (r == 0) {
+      waitingForKey = 0;
+      return -2;
+    }
+    if (r < 0) {
+      waitingForKey = 0;
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    unsigned char c;
+    const ssize_t n = ::read(0, &c, 1);
+    waitingForKey = 0;
+    if (n == 1) return c;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return -1;
+  }
+}
+
+// Scan codes of the keys that escape sequences name, plain and with Shift,
+// Alt and Ctrl.
+struct KeyCodes { int plain, shift, alt, ctrl; };
+
+enum Named { UP, DOWN, RIGHT, LEFT, HOME, END, INS, DEL, PGUP, PGDN, CENTER,
+             F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, NONE };
+
+const KeyCodes keyCodes[] = {
+  {0x148, 0x148, 0x198, 0x18D},  // Up
+  {0x150, 0x150, 0x1A0, 0x191},  // Down
+  {0x14D, 0x14D, 0x19D, 0x174},  // Right
+  {0x14B, 0x14B, 0x19B, 0x173},  // Left
+  {0x147, 0x147, 0x197, 0x177},  // Home
+  {0x14F, 0x14F, 0x19F, 0x175},  // End
+  {0x152, 0x104, 0x1A2, 0x192},  // Insert
+  {0x153, 0x105, 0x1A3, 0x193},  // Delete
+  {0x149, 0x149, 0x199, 0x184},  // PageUp
+  {0x151, 0x151, 0x1A1, 0x176},  // PageDown
+  {0x14C, 0x14C, 0x14C, 0x18F},  // the centre key of the pad
+  {0x13B, 0x154, 0x168, 0x15E}, {0x13C, 0x155, 0x169, 0x15F},
+  {0x13D, 0x156, 0x16A, 0x160}, {0x13E, 0x157, 0x16B, 0x161},
+  {0x13F, 0x158, 0x16C, 0x162}, {0x140, 0x159, 0x16D, 0x163},
+  {0x141, 0x15A, 0x16E, 0x164}, {0x142, 0x15B, 0x16F, 0x165},
+  {0x143, 0x15C, 0x170, 0x166}, {0x144, 0x15D, 0x171, 0x167},
+  {0x185, 0x187, 0x18B, 0x189}, {0x186, 0x188, 0x18C, 0x18A},
+};
+
+// xterm modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl; 8 Meta as Alt).
+int withModifier(Named k, int mod, bool alt) {
+  if (k == NONE) return UNKNOWN;
+  const KeyCodes &c = keyCodes[k];
+  const int bits = mod > 1 ? mod - 1 : 0;
+  if (bits & 4) return c.ctrl;
+  if ((bits & 2) || (bits & 8) || alt) return c.alt;
+  if (bits & 1) return c.shift;
+  return c.plain;
+}
+
+Named finalLetter(int f) {
+  switch (f) {
+    case 'A': return UP;
+    case 'B': return DOWN;
+    case 'C': return RIGHT;
+    case 'D': return LEFT;
+    case 'H': return HOME;
+    case 'F': return END;
+    case 'E': return CENTER;
+    case 'P': return F1;
+    case 'Q': return F2;
+    case 'R': return F3;
+    case 'S': return F4;
+    default: return NONE;
+  }
+}
+
+Named tildeNumber(int n) {
+  switch (n) {
+    case 1: case 7: return HOME;
+    case 2: return INS;
+    case 3: return DEL;
+    case 4: case 8: return END;
+    case 5: return PGUP;
+    case 6: return PGDN;
+    case 11: return F1;
+    case 12: return F2;
+    case 13: return F3;
+    case 14: return F4;
+    case 15: return F5;
+    case 17: return F6;
+    case 18: return F7;
+    case 19: return F8;
+    case 20: return F9;
+    case 21: return F10;
+    case 23: return F11;
+    case 24: return F12;
+    default: return NONE;
+  }
+}
+
+// After ESC [ : parameters, intermediates, one final byte; read whole even
+// when unknown.
+int readCsi(bool alt) {
+  int params[4] = {0, 0, 0, 0};
+  int nparams = 0;
+  bool digits = false, priv = false;
+  int c;
+  // The Linux console's F1-F5: ESC [ [ A .. E.
+  c = readByte(lateByteMs);
+  if (c == '[') {
+    c = readByte(lateByteMs);
+    if (c >= 'A' && c <= 'E') return withModifier(static_cast<Named>(F1 + (c - 'A')), 1, alt);
+    return c < 0 ? c : UNKNOWN;
+  }
+  for (;; c = readByte(lateByteMs)) {
+    if (c < 0) return c == -2 ? UNKNOWN : -1;
+    if (c >= '0' && c <= '9') {
+      if (nparams < 4) params[nparams] = params[nparams] * 10 + (c - '0');
+      digits = true;
+    } else if (c == ';' || c == ':') {
+      if (nparams < 4) ++nparams;
+      digits = false;
+    } else if (c >= 0x3C && c <= 0x3F) {
+      priv = true;
+    } else if (c >= 0x20 && c <= 0x2F) {
+      priv = true;       // intermediates: nothing we know
+    } else {
+      break;
+    }
+  }
+  if (digits || nparams > 0) ++nparams;
+  if (priv) return UNKNOWN;
+  if (c == '~') return withModifier(tildeNumber(params[0]), nparams > 1 ? params[1] : 1, alt);
+  if (c == 'Z' && nparams <= 1) return 0x10F;          // Shift-Tab
+  if (c >= 0x40 && c <= 0x7E) {
+    const int mod = nparams > 1 ? params[1] : 1;
+    return withModifier(finalLetter(c), mod, alt);
+  }
+  return UNKNOWN;
+}
+
+// After ESC O : one final byte (modifiers may come as digits first).
+int readSs3(bool alt) {
+  int mod = 1;
+  int c = readByte(lateByteMs);
+  while (c >= '0' && c <= '9') {
+    mod = c - '0';
+    c = readByte(lateByteMs);
+  }
+  if (c < 0) return c == -2 ? UNKNOWN : -1;
+  return withModifier(finalLetter(c), mod, alt);
+}
+
+// Alt and a single key: the scan code of that key on the OS/2 keyboard.
+int altOf(int c) {
+  static const char letters[] = "QWERTYUIOPASDFGHJKLZXCVBNM";
+  static const int letterCodes[] = {0x110, 0x111, 0x112, 0x113, 0x114, 0x115, 0x116, 0x117,
+                                    0x118, 0x119, 0x11E, 0x11F, 0x120, 0x121, 0x122, 0x123,
+                                    0x124, 0x125, 0x126, 0x12C, 0x12D, 0x12E, 0x12F, 0x130,
+                                    0x131, 0x132};
+  int u = c;
+  if (u >= 'a' && u <= 'z') u -= 'a' - 'A';
+  for (int i = 0; letters[i]; ++i) {
+    if (letters[i] == u) return letterCodes[i];
+  }
+  if (c >= '1' && c <= '9') return 0x178 + (c - '1');
+  if (c == eraseChar || c == 0x08 || c == 0x7F) return 0x10E;
+  switch (c) {
+    case '0': return 0x181;
+    case '-': return 0x182;
+    case '=': return 0x183;
+    case '[': return 0x11A;
+    case ']': return 0x11B;
+    case '\r': case '\n': return 0x11C;
+    case ';': return 0x127;
+    case '\'': return 0x128;
+    case '`': return 0x129;
+    case '\\': return 0x12B;
+    case ',': return 0x133;
+    case '.': return 0x134;
+    case '/': return 0x135;
+    case ' ': return 0x139;
+    case '\t': return 0x1A5;
+    default: return UNKNOWN;
+  }
+}
+
+// After an ESC: a lone Escape key, an Alt form or a sequence.
+int afterEscape(bool alt) {
+  const int c = readByte(lateByteMs);
+  if (c == -2) return alt ? 0x101 : ESC;
+  if (c < 0) return alt ? 0x101 : ESC;   // the end of input comes with the next key
+  if (c == '[') return readCsi(alt);
+  if (c == 'O') return readSs3(alt);
+  if (c == ESC) {
+    if (alt) return 0x101;
+    // ESC ESC: Alt and Esc, or Alt and a key that sends a sequence.
+    const int d = readByte(lateByteMs);
+    if (d == '[') return readCsi(true);
+    if (d == 'O') return readSs3(true);
+    if (d >= 0) pending = d;
+    return 0x101;
+  }
+  return altOf(c);
+}
+
+}  // namespace
+
+bool stdinIsTerminal() { return ::isatty(0); }
+
+int getkey() {
+  const bool tty = ::isatty(0);
+  if (tty) enterRaw();
+  const int c = readByte(-1);
+  if (c < 0) return -1;
+  if (c == ESC) return afterEscape(false);
+  if (!tty) {
+    if (c == '\n') return 0x0D;
+    if (c == '\r') {
+      const int d = readByte(lateByteMs);
+      if (d >= 0 && d != '\n') pending = d;
+      return 0x0D;
+    }
+  } else if (c == eraseChar) {
+    return 0x08;
+  }
+  if (isLead(c)) {
+    const int d = readByte(-1);
+    if (d < 0) return c;
+    return (c << 8) | d;
+  }
+  return c;
+}
+
+void terminalRestore() { restoreMode(); }
+
+void onTerminate(void (*fn)()) {
+  terminateHook = fn;
+  installHandlers();
+}
+
 static std::string clip;
 static bool clipSet = false;
-void clipboardWrite(const char *s, int n) { clip.assign(s, n); clipSet = true; }
-bool clipboardRead(std::string &out) { if (clipSet) out = clip; return clipSet; }
+void clipboardWrite(const char *s, int n) {
+  clip.assign(s, n > 0 ? n : 0);
+  clipSet = true;
+}
+bool clipboardRead(std::string &out) {
+  if (clipSet) out = clip;
+  return clipSet;
+}
+
 }  // namespace host

@@ -15,7 +15,16 @@ class InteractiveShell : public TovdosShell {
   const char *className() const override { return "ishell"; }
 
   DosShell editor;
+  bool reading = false;   // inside the editor: its last history entry is the line being typed
 };
+
+// Loads the lines of the named file into history: 0, or -1 after the
+// system's message for the name on conErr.
+int loadHistory(History &history, const char *name);
+// Writes the newest `keep` entries (all when keep is 0), oldest first, one a
+// line, through a new file renamed over the old one: 0, or -1 with the old
+// file left as it was. Entries from `count` on are left out (-1: none).
+int saveHistory(const History &history, const char *name, int keep, int count = -1);
 
 // Builds the interactive shell, loads the history named by "savehist", runs
 // the loop until exit or end of input, saves the history, says good bye.

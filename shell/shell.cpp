@@ -375,6 +375,7 @@ int TovdosShell::interpret2(const ZuString &text) {
     sub_brace_start(*this, word, args);
     return 0;
   }
+  if (word.empty()) return 0;   // nothing left after expansion
   ZuString key(word);
   key.downcase();
 

@@ -29,6 +29,10 @@ class TestShell : public TovdosShell {
     static const ZuString none;
     return n >= 0 && n < static_cast<int>(args.size()) ? &args[n] : &none;
   }
+  int setLabel(ZuString &name) override {
+    labels.emplace_back(name.chars());
+    return 0;
+  }
   void setArgs(const std::vector<std::string> &words) {
     hasArgs = true;
     args.clear();
@@ -37,6 +41,7 @@ class TestShell : public TovdosShell {
 
   std::vector<std::string> lines;
   std::vector<std::string> prompts;
+  std::vector<std::string> labels;
   size_t next = 0;
 
  private:

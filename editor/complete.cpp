@@ -1,0 +1,390 @@
+// Completion: the candidates for the word before the cursor (files and
+// directories, environment variables, special folders), the common part,
+// the listing in columns, and cycling through the candidates in place.
+#include <climits>
+#include <cstring>
+
+#include "editor/completion.h"
+#include "editor/getline.h"
+#include "fs/zudir.h"
+
+extern char **environ;
+
+// ---- ZuPair and Completion ---------------------------------------------------
+
+int ZuPair::compare(const ZuSortable &other) const {
+  const ZuPair &o = static_cast<const ZuPair &>(other);
+  if (!first_ || !o.first_) return (first_ != nullptr) - (o.first_ != nullptr);
+  return first_->compare(*o.first_);
+}
+
+const ZuString &Completion::text(int i) const {
+  return *static_cast<const ZuString *>(static_cast<const ZuPair *>(list.at(i))->first());
+}
+
+const ZuString &Completion::shown(int i) const {
+  return *static_cast<const ZuString *>(static_cast<const ZuPair *>(list.at(i))->second_or_first());
+}
+
+int Completion::maxlen() const {
+  int m = 0;
+  for (int i = 0; i < count && i < list.size(); ++i) {
+    const int n = shown(i).length();
+    if (n > m) m = n;
+  }
+  return m;
+}
+
+// ---- the candidates ----------------------------------------------------------
+
+namespace {
+
+bool isNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+int appendPair(ZuVector &list, ZuSortable *first, ZuSortable *second = nullptr) {
+  ZuPair *p = new ZuPair(first, second);
+  if (list.append(p) != 0) {
+    delete p;
+    return -1;
+  }
+  return 0;
+}
+
+ZuString slice(const ZuString &s, int from, int to) {
+  if (to > s.length()) to = s.length();
+  if (from >= to) return ZuString();
+  return ZuString(s.chars() + from, to - from);
+}
+
+// A variable name that the user is typing: every environment entry that
+// starts with it (ignoring case), as path[0..p] + NAME + closer. Returns the
+// size of list. When the name is complete (q >= 0) and set, path gets its
+// value instead (from `from`, the "%" or "$", through q) and -1 is returned.
+int variableStep(ZuString &path, int from, int p, int q, const char *closer, ZuVector &list) {
+  if (q >= 0) {
+    const ZuString name = slice(path, p + 1, q);
+    const char *value = getEnv(name.chars());
+    if (value) {
+      ZuString changed = slice(path, 0, from);
+      changed << value << (path.chars() + q + 1);
+      path = changed;
+    }
+    return -1;
+  }
+  const char *partial = path.chars() + p + 1;
+  const size_t plen = std::strlen(partial);
+  const ZuString head = slice(path, 0, p + 1);
+  for (char **e = environ; e && *e; ++e) {
+    if (strncasecmp(*e, partial, plen) != 0) continue;
+    const char *eq = std::strchr(*e, '=');
+    ZuString *text = new ZuString(head);
+    if (eq) text->append(*e, static_cast<int>(eq - *e));
+    else *text << *e;
+    *text << closer;
+    if (appendPair(list, text) != 0) break;
+  }
+  return list.size();
+}
+
+}  // namespace
+
+int GetLine::makeCompletionList(const ZuString &word, ZuVector &list) {
+  ZuString w(word);
+  w.dequote();
+  const int lastSep = w.findLastOf("/\\:");
+  const char sep = lastSep >= 0 && w.at(lastSep) == '/' ? '/' : '\\';
+  ZuString path;
+  ZuDir::f2b(w.chars(), path);
+
+  // Special folders: "~name".
+  if (path.length() >= 2 && path.at(0) == '~' && isNameChar(path.at(1)) && lastSep < 0) {
+    const char *rest = path.chars() + 1;
+    for (ZuHash::Each f(ZuDir::specialFolder); *f; ++f) {
+      if (!f->key().startsWith(rest)) continue;
+      ZuString *text = new ZuString("~");
+      *text << f->key() << sep;
+      if (appendPair(list, text) != 0) break;
+    }
+    return list.size();
+  }
+
+  // Environment variables: "%NAME%", "${NAME}", "$NAME".
+  int p = path.findOf("%");
+  if (p >= 0) {
+    const int q = path.findOf("%", p + 1);
+    const int n = variableStep(path, p, p, q, "%", list);
+    if (n >= 0) return n;
+  }
+  p = path.findOf("$");
+  if (p >= 0) {
+    int n;
+    if (p + 1 < path.length() && path.at(p + 1) == '{') {
+      n = variableStep(path, p, p + 1, path.findOf("}", p + 1), "}", list);
+    } else {
+      n = variableStep(path, p, p, path.findOf(" \t", p + 1), "", list);
+    }
+    if (n >= 0) return n;
+  }
+
+  // Files and directories.
+  const bool wild = path.findOf("*?") >= 0;
+  if (!wild) path << '*';
+  // "~" and "~name" in front of a directory are expanded for the search only.
+  ZuString pattern;
+  if (path.at(0) == '~' && lastSep >= 0) ZuDir::filter(path.chars(), pattern);
+  else pattern = path;
+  const ZuString dirPart = slice(w, 0, lastSep + 1);
+  const char *base = w.chars() + lastSep + 1;
+  int added = 0;
+  for (ZuDir dir(pattern, 0x37); *dir; ++dir) {
+    const ZuString &name = dir.nameString();
+    if (name == "." || name == "..") continue;
+    if (!wild && !name.istartsWith(base)) continue;
+    ZuString text(dirPart);
+    text << name;
+    if (dir.isDir()) text << sep;
+    CandidateName *first = new CandidateName(text, dir.ownerExecutable());
+    ZuString *second = new ZuString(text.chars() + dirPart.length());
+    if (appendPair(list, first, second) != 0) break;
+    ++added;
+  }
+  return added;
+}
+
+int GetLine::makeTopCompletionList(const ZuString &word, ZuVector &list) {
+  return makeCompletionList(word, list);
+}
+
+int GetLine::read_complete_list(Completion &comp) {
+  comp.word = current_word(comp.start, comp.len);
+  if (comp.word.empty() && !properties.get("nullcomplete")) return -1;
+  comp.count = comp.start == 0 ? makeTopCompletionList(comp.word, comp.list)
+                               : makeCompletionList(comp.word, comp.list);
+  return comp.count;
+}
+
+// ---- complete ----------------------------------------------------------------
+
+namespace {
+
+bool hasAnyOf(const ZuString &s, const char *set) { return s.findOf(set) >= 0; }
+
+char foldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Bytes the two texts share at their start: ASCII letters without regard to
+// case, double-byte characters as whole pairs.
+int commonPrefix(const char *a, int alen, const char *b, int blen) {
+  int i = 0;
+  while (i < alen && i < blen) {
+    if (isLeadByte(a[i])) {
+      if (i + 1 >= alen || i + 1 >= blen || a[i] != b[i] || a[i + 1] != b[i + 1]) break;
+      i += 2;
+      continue;
+    }
+    if (foldCase(a[i]) != foldCase(b[i])) break;
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
+GetLine::Status GetLine::complete(int) {
+  Completion comp;
+  if (read_complete_list(comp) <= 0) return CONTINUE;
+  const int n = comp.list.size();
+
+  bool quote = hasAnyOf(comp.word, " \t\r\n!") || comp.word.at(0) == '"';
+  for (int i = 0; i < n && !quote; ++i) quote = hasAnyOf(comp.text(i), " ");
+
+  const ZuString &first = comp.text(0);
+  int common = first.length();
+  for (int i = 1; i < n; ++i) {
+    const ZuString &t = comp.text(i);
+    common = commonPrefix(first.chars(), common, t.chars(), t.length());
+  }
+  ZuString text(first.chars(), common);
+  if (text.empty() || (common <= comp.len && !quote)) return CONTINUE;
+
+  if (n == 1 && first.iendsWith(".lnk") && properties.get("lnkexp")) {
+    char target[259];
+    if (ZuDir::read_shortcut(first.chars(), target, sizeof target) == 0) {
+      text = target;
+      ZuFileStat *st = ZuFileStat::stat(text);
+      if (st && st->isDir()) text << '\\';
+      delete st;
+    }
+  }
+
+  if (quote) {
+    if (text.at(0) == '~') {
+      const int sep = text.findOf("\\/");
+      if (sep >= 0) text.insertAt(sep + 1, "\"");
+    } else {
+      text.unshift('"');
+    }
+  }
+  if (n == 1) {
+    const char last = text.lastchar();
+    if (quote) text << '"';
+    if (last != '\\' && last != '/') text << ' ';
+  }
+  replace_repaint_here(comp.len, text);
+  return CONTINUE;
+}
+
+// ---- listing -----------------------------------------------------------------
+
+void GetLine::listing_(Completion &comp) {
+  const int n = comp.count < comp.list.size() ? comp.count : comp.list.size();
+  const int colWidth = comp.maxlen() + 1;
+  int columns = 80 / colWidth;
+  if (columns < 1) columns = 1;
+  const int rows = (n + columns - 1) / columns;
+  putchr('\n');
+  for (int r = 0; r < rows; ++r) {
+    ZuString row;
+    for (int c = 0; c < columns; ++c) {
+      const int i = c * rows + r;
+      if (i >= n) break;
+      const ZuString &s = comp.shown(i);
+      row << s;
+      for (int k = s.length(); k < colWidth; ++k) row << ' ';
+    }
+    row.trim();
+    if (row.empty()) continue;
+    // Control bytes of odd file names show as the editor shows them.
+    for (const char *p = row.chars(); *p; ++p) {
+      const unsigned char ch = static_cast<unsigned char>(*p);
+      if (ch < 0x20) {
+        putchr('^');
+        putchr(ch + 0x40);
+      } else {
+        putchr(ch);
+      }
+    }
+    putchr('\n');
+  }
+  prompt();
+  puts_between(offset, pos);
+  repaint_after(0);
+}
+
+GetLine::Status GetLine::listing(int) {
+  Completion comp;
+  if (read_complete_list(comp) <= 0) return CONTINUE;
+  comp.list.sort();
+  listing_(comp);
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::complete_or_listing(int key) {
+  return key == lastkey ? listing(key) : complete(key);
+}
+
+// ---- cycling -----------------------------------------------------------------
+
+GetLine::Status GetLine::complete_next(int) { return complete_vzlike(+1); }
+GetLine::Status GetLine::complete_prev(int) { return complete_vzlike(-1); }
+
+namespace {
+
+// The candidate as it goes into the line.
+ZuString quoted(const ZuString &s) {
+  if (s.findOf(" \t\x07\r\n\"") < 0) return s;
+  ZuString q("\"");
+  q << s << '"';
+  return q;
+}
+
+}  // namespace
+
+GetLine::Status GetLine::complete_vzlike(int direction) {
+  Completion comp;
+  if (read_complete_list(comp) <= 0) return CONTINUE;
+  if (comp.list.size() == 1) {
+    replace_repaint_here(comp.len, quoted(comp.text(0)));
+    return CONTINUE;
+  }
+  comp.list.sort();
+  const int total = comp.list.size();
+  int index = direction > 0 ? 0 : total - 1;
+
+  int n = comp.word.length() - (comp.word.at(0) == '"' ? 1 : 0);
+  int back = n;
+  if (back > pos - offset) back = pos - offset;
+  putbs(back);
+  pos -= back;
+  n -= back;
+
+  const int width = comp.maxlen() + 1;
+  int seal = 0;
+  int key;
+  for (;;) {
+    const ZuString &cand = comp.text(index);
+    ZuString text(n < cand.length() ? cand.chars() + n : "");
+    for (int k = cand.length(); k < width; ++k) text << ' ';
+    text << '[';
+    text.addValueOf(index + 1) << '/';
+    text.addValueOf(total) << ']';
+    seal = printSeal(text.chars(), seal);
+
+    key = getkey();
+    const Function f = which_command(key);
+    if (key < 0) {
+      // The end of input: the line stays as typed.
+      eraseSeal(seal);
+      puts_between(pos, pos + back);
+      pos += back;
+      return TERMINATE;
+    }
+    if (f == &GetLine::complete_next || f == &GetLine::next || f == &GetLine::vz_next) {
+      index = index + 1 < total ? index + 1 : 0;
+    } else if (f == &GetLine::complete_prev || f == &GetLine::previous ||
+               f == &GetLine::vz_previous) {
+      index = index > 0 ? index - 1 : total - 1;
+    } else if (f == &GetLine::erase_all || f == &GetLine::abort) {
+      eraseSeal(seal);
+      puts_between(pos, pos + back);
+      pos += back;
+      return CONTINUE;
+    } else if (f == &GetLine::erase_or_listing || f == &GetLine::listing ||
+               f == &GetLine::complete_or_listing) {
+      listing_(comp);
+      seal = 0;
+    } else {
+      eraseSeal(seal);
+      break;
+    }
+  }
+  puts_between(pos, pos + back);
+  pos += back;
+  replace_repaint_here(comp.len, quoted(comp.text(index)));
+  if (which_command(key) == &GetLine::enter) return CONTINUE;
+  return interpret(key);
+}
+
+// ---- replacing the word ------------------------------------------------------
+
+void GetLine::replace_repaint_here(int n, const ZuString &s) {
+  const int start = pos - n;
+  const int delta = buffer.replace(start, n, s.chars());
+  if (delta == INT_MIN) return;
+  const int old = pos;
+  pos = old + delta;
+  if (pos >= offset + width) {
+    putbs(old - offset);
+    offset = pos - width;
+    puts_between(offset, pos);
+  } else if (offset > start) {
+    putbs(old - offset);
+    puts_between(offset, pos);
+  } else {
+    putbs(old - start);
+    puts_between(start, pos);
+  }
+  const int cells = n + delta;
+  repaint_after(cells < n ? n - cells : 1);
+}

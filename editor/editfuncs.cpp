@@ -1,0 +1,327 @@
+// The editing functions that keys are bound to. Each works on the buffer,
+// the cursor and the window, and keeps the screen in step through the
+// display primitives.
+#include <cstring>
+
+#include "editor/dosshell.h"
+#include "editor/getline.h"
+
+namespace {
+bool white(char c) { return isWhite(static_cast<unsigned char>(c)); }
+}  // namespace
+
+// ---- movement ---------------------------------------------------------------
+
+void GetLine::backward_(int n) {
+  pos -= n;
+  if (pos < offset) {
+    putbs(pos + n - offset);
+    offset = offset - n > 0 ? offset - n : 0;
+    puts_between(offset, pos);
+    repaint_after(0);
+  } else {
+    putbs(n);
+  }
+}
+
+void GetLine::foreward_(int n) {
+  const int old = pos;
+  pos += n;
+  const int need = pos < buffer.len ? pos + (buffer.attrs[pos] == 1 ? 2 : 1) : pos + 1;
+  if (need - offset < width) {
+    puts_between(old, pos);
+  } else {
+    putbs(old - offset);
+    offset = need - width;
+    puts_between(offset, need);
+    putbs(need - pos);
+  }
+  repaint_after(0);
+}
+
+GetLine::Status GetLine::goto_head(int) {
+  putbs(pos - offset);
+  offset = 0;
+  pos = 0;
+  repaint_after(0);
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::goto_tail(int) {
+  if (buffer.len + 1 - offset < width) {
+    puts_between(pos, buffer.len);
+  } else {
+    putbs(pos - offset);
+    offset = buffer.len - (width - 1);
+    puts_between(offset, buffer.len);
+    putbs(putspc(1));
+  }
+  pos = buffer.len;
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::backward(int) {
+  if (pos > 0) backward_(buffer.attrs[pos - 1] == 2 ? 2 : 1);
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::foreward(int) {
+  if (pos < buffer.len) foreward_(buffer.attrs[pos] == 1 ? 2 : 1);
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::backward_word(int) {
+  int start = 0;
+  for (int i = 0; i < pos;) {
+    while (i < pos && white(buffer.chars[i])) ++i;
+    if (i >= pos) break;
+    start = i;
+    while (i < pos && !white(buffer.chars[i])) ++i;
+  }
+  if (pos > start) backward_(pos - start);
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::foreward_word(int) {
+  int i = 0;
+  while (pos + i < buffer.len && !white(buffer.chars[pos + i])) ++i;
+  while (pos + i < buffer.len && white(buffer.chars[pos + i])) ++i;
+  if (i > 0) foreward_(i);
+  return CONTINUE;
+}
+
+// ---- deletion ---------------------------------------------------------------
+
+void GetLine::savekillring(int from, int to) {
+  ZuString text;
+  buffer.decode(from, to - from, text);
+  Console::writeClipBoard(text.chars(), text.length());
+}
+
+GetLine::Status GetLine::erase(int) {
+  repaint_after(buffer.erase1(pos));
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::backspace(int key) {
+  if (pos > 0) {
+    backward(key);
+    erase(key);
+  }
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::erase_line(int) {
+  savekillring(pos, buffer.len);
+  putbs(putspc(tail() - pos));
+  buffer.erase_line(pos);
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::erase_before(int) {
+  putbs(pos - offset);
+  savekillring(0, pos);
+  buffer.delroom(0, pos);
+  const int old = pos;
+  pos = 0;
+  offset = 0;
+  repaint_after(old);
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::erase_word(int) {
+  if (pos == 0) return CONTINUE;
+  int start = 0;
+  for (int i = 0; i < pos; ++i)
+    if (!white(buffer.chars[i]) && (i == 0 || white(buffer.chars[i - 1]))) start = i;
+  const int n = pos - start;
+  if (start > offset) {
+    putbs(n);
+  } else {
+    putbs(pos - offset);
+    offset = start;
+  }
+  savekillring(start, pos);
+  buffer.delroom(start, n);
+  pos -= n;
+  repaint_after(n);
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::erase_all(int) {
+  const int end = tail();
+  putspc(end - pos);
+  putbs(end - offset);
+  putbs(putspc(pos - offset));
+  pos = 0;
+  offset = 0;
+  buffer.erase_line(0);
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::erase_or_listing(int key) {
+  return pos == buffer.len ? listing(key) : erase(key);
+}
+
+GetLine::Status GetLine::erase_listing_or_bye(int key) {
+  if (buffer.len == 0) return bye(key);
+  return pos == buffer.len ? listing(key) : erase(key);
+}
+
+// ---- insertion --------------------------------------------------------------
+
+GetLine::Status GetLine::insert(int key) {
+  const int old = pos;
+  const int n = buffer.insert1(key, pos);
+  if (n == 0) return CONTINUE;
+  pos += n;
+  const int need = pos < buffer.len ? pos + (buffer.attrs[pos] == 1 ? 2 : 1) : pos + 1;
+  if (need - offset > width) {
+    putbs(old - offset);
+    offset = need - width;
+    puts_between(offset, need);
+    putbs(need - pos);
+  } else {
+    puts_between(old, pos);
+  }
+  repaint_after(0);
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::insert_ctrl(int) { return insert(getkey()); }
+
+GetLine::Status GetLine::yank(int) {
+  ZuString text;
+  Console::readClipBoard(text);
+  insertHere(text.chars());
+  return CONTINUE;
+}
+
+// Exchanges the character before the cursor with the one at it (the last two
+// at the end of the line). The cells move with their kinds, so a control
+// character stays one character.
+GetLine::Status GetLine::swap_char(int key) {
+  if (pos == 0) return CONTINUE;
+  int count = 0;
+  for (int i = 0; i < buffer.len && count < 2; ++i)
+    if (buffer.attrs[i] != 2) ++count;
+  if (count < 2) return CONTINUE;
+  if (pos == buffer.len) backward(key);
+  backward(key);
+  const int wa = buffer.attrs[pos] == 1 ? 2 : 1;
+  char cells[2], kinds[2];
+  std::memcpy(cells, buffer.chars + pos, wa);
+  std::memcpy(kinds, buffer.attrs + pos, wa);
+  buffer.delroom(pos, wa);
+  const int at = pos + (buffer.attrs[pos] == 1 ? 2 : 1);
+  buffer.makeroom(at, wa);   // cannot fail: the cells were just freed
+  std::memcpy(buffer.chars + at, cells, wa);
+  std::memcpy(buffer.attrs + at, kinds, wa);
+  repaint_after(0);
+  foreward(key);
+  foreward(key);
+  return CONTINUE;
+}
+
+// ---- history browsing -------------------------------------------------------
+
+GetLine::Status GetLine::previous(int) {
+  const int n = history.size();
+  if (n == 0) return CONTINUE;
+  if (history_index == n - 1) {
+    ZuString text;
+    buffer.decode(text);
+    history.set(n - 1, text);
+  }
+  if (--history_index < 0 || history_index >= n) history_index = n - 1;
+  ZuString entry;
+  history.get(history_index, entry);
+  replace_all_repaint(entry.chars());
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::next(int) {
+  const int n = history.size();
+  if (n == 0) return CONTINUE;
+  if (history_index == n - 1) {
+    ZuString text;
+    buffer.decode(text);
+    history.set(n - 1, text);
+  }
+  if (++history_index >= n || history_index < 0) history_index = 0;
+  ZuString entry;
+  history.get(history_index, entry);
+  replace_all_repaint(entry.chars());
+  return CONTINUE;
+}
+
+// ---- history completion -----------------------------------------------------
+
+GetLine::Status GetLine::vz_previous(int key) { return vz_history(key); }
+
+GetLine::Status GetLine::vz_next(int key) { return vz_history(key); }
+
+// Offers the rest of a history line (the cursor in the first word) or of a
+// history word (elsewhere) after the cursor; keys bound to vz_previous and
+// vz_next step older and newer, any other key takes the offer and does its
+// own work.
+GetLine::Status GetLine::vz_history(int key) {
+  int start = 0, len = 0;
+  const ZuString word = current_word(start, len);
+  if (history.size() == 0) return CONTINUE;
+  int line = history.size() - 1;
+  int w = 0;
+  int seal = 0;
+  const bool lineMode = start == 0;
+  ZuString prefix;
+  if (lineMode) buffer.decode(prefix);
+  else prefix = word;
+  ZuString found;
+  auto seek = [&](bool older) {
+    if (lineMode) {
+      const int r = older ? seekLineForward(line, prefix.chars()) : seekLineBackward(line, prefix.chars());
+      if (r == 0) found = *history[line];
+      return r;
+    }
+    return older ? seekWordForward(line, w, prefix, found) : seekWordBackward(line, w, prefix, found);
+  };
+  if (seek(which_command(key) == &GetLine::vz_previous) < 0) return CONTINUE;
+  for (;;) {
+    // The found text starts with the prefix; the rest is what is offered.
+    const int skip = prefix.length() < found.length() ? prefix.length() : found.length();
+    const ZuString rest(found.chars() + skip, found.length() - skip);
+    seal = printSeal(rest.chars(), seal);
+    const int k = getkey();
+    const Function f = which_command(k);
+    if (k >= 0 && (f == &GetLine::vz_previous || f == &GetLine::vz_next)) {
+      if (seek(f == &GetLine::vz_previous) == 0) continue;
+      eraseSeal(seal);
+      return CONTINUE;
+    }
+    eraseSeal(seal);
+    insertHere(rest.chars());
+    return interpret(k);
+  }
+}
+
+// ---- others -----------------------------------------------------------------
+
+GetLine::Status GetLine::cls(int) {
+  clear();
+  prompt();
+  puts_between(offset, pos);
+  repaint_after(0);
+  return CONTINUE;
+}
+
+GetLine::Status GetLine::enter(int) { return ENTER; }
+
+GetLine::Status GetLine::abort(int) {
+  buffer.erase_line(0);
+  pos = 0;
+  return ENTER;
+}
+
+GetLine::Status GetLine::bye(int) { return TERMINATE; }
+
+GetLine::Status GetLine::do_nothing(int) { return CONTINUE; }

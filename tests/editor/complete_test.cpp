@@ -1,0 +1,245 @@
+// Completion in real scratch directories: candidates, the common part,
+// quoting, variables, special folders, command names, listing and cycling.
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/completion.h"
+#include "editor/dosshell.h"
+#include "shell/shell.h"
+#include "tests/fs/fs_fixture.h"
+
+namespace {
+
+// The editor with scripted keys and its output kept; the prompt is "> ".
+class ScriptedEditor : public DosShell {
+ public:
+  std::deque<int> keys;
+  std::string out;
+  int getkey() override {
+    if (keys.empty()) return -1;
+    const int k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  void putchr(int c) override { out += static_cast<char>(c); }
+  void putbs(int n) override { out.append(n > 0 ? n : 0, '\b'); }
+  void end() override {}
+  int prompt() override {
+    out += "> ";
+    setWidth(78);
+    return 78;
+  }
+  void type(const std::string &s) {
+    for (unsigned char c : s) keys.push_back(c);
+  }
+  // Types the keys, then Enter; the accepted line.
+  std::string line(const std::string &typed) {
+    type(typed);
+    keys.push_back(0x0D);
+    ZuString l;
+    (*this)(l);
+    return l.chars();
+  }
+};
+
+// The screen lines that the output draws (backspace, line feed, overwrite).
+std::vector<std::string> render(const std::string &out) {
+  std::vector<std::string> lines(1);
+  size_t col = 0;
+  for (char c : out) {
+    if (c == '\n') {
+      lines.emplace_back();
+      col = 0;
+    } else if (c == '\b') {
+      if (col > 0) --col;
+    } else {
+      std::string &l = lines.back();
+      if (l.size() <= col) l.resize(col + 1, ' ');
+      l[col++] = c;
+    }
+  }
+  for (std::string &l : lines) l.erase(l.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+std::vector<std::string> texts(const ZuVector &list) {
+  std::vector<std::string> v;
+  for (int i = 0; i < list.size(); ++i) {
+    v.push_back(static_cast<const ZuString *>(static_cast<const ZuPair *>(list.at(i))->first())->chars());
+  }
+  return v;
+}
+
+class Complete : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    enter();
+    properties.remove("nullcomplete");
+  }
+  void TearDown() override {
+    properties.remove("nullcomplete");
+    ScratchDir::TearDown();
+  }
+  ScriptedEditor ed;
+};
+
+TEST_F(Complete, CommonPartIgnoringCaseAndListingOnTheSecondTab) {
+  file("Makefile");
+  file("main.c");
+  EXPECT_EQ(ed.line("edit ma\t"), "edit ma");
+  ScriptedEditor again;
+  EXPECT_EQ(again.line("edit ma\t\t"), "edit ma");
+  const std::vector<std::string> screen = render(again.out);
+  ASSERT_GE(screen.size(), 3u);
+  EXPECT_EQ(screen[1], "main.c   Makefile");
+  EXPECT_EQ(screen[2], "> edit ma");
+  ScriptedEditor one;
+  EXPECT_EQ(one.line("edit mak\t"), "edit Makefile ");
+  ScriptedEditor upper;
+  EXPECT_EQ(upper.line("edit MAI\t"), "edit main.c ");
+}
+
+TEST_F(Complete, DirectoriesGetTheirSeparatorAndQuotes) {
+  mkdir("Program Files");
+  mkdir("src/lib");
+  file("src/lib/a.c");
+  const struct { const char *typed, *line; } table[] = {
+      {"cd \"Prog\t", "cd \"Program Files\\\""},
+      {"cd Prog\t", "cd \"Program Files\\\""},
+      {"cd sr\t", "cd src\\"},
+      {"cd src/l\t", "cd src/lib/"},
+      {"cd src\\lib\\\t", "cd src\\lib\\a.c "},
+  };
+  for (const auto &row : table) {
+    ScriptedEditor e;
+    EXPECT_EQ(e.line(row.typed), row.line) << row.typed;
+  }
+}
+
+TEST_F(Complete, EnvironmentVariables) {
+  EnvVar a("TOVCOMPL_ALPHA", "1"), b("TOVCOMPL_BETA", "2"), d("TOVCOMPL_DIR", dir.c_str());
+  file("apple.txt");
+  file("banana.txt");
+  const struct { const char *typed, *line; } table[] = {
+      {"echo %TOVCOMPL_A\t", "echo %TOVCOMPL_ALPHA% "},
+      {"echo %tovcompl_b\t", "echo %TOVCOMPL_BETA% "},
+      {"echo ${TOVCOMPL_A\t", "echo ${TOVCOMPL_ALPHA} "},
+      {"echo $TOVCOMPL_B\t", "echo $TOVCOMPL_BETA "},
+      {"type %TOVCOMPL_DIR%\\a\t", "type %TOVCOMPL_DIR%\\apple.txt "},
+      {"type ${TOVCOMPL_DIR}\\b\t", "type ${TOVCOMPL_DIR}\\banana.txt "},
+  };
+  for (const auto &row : table) {
+    ScriptedEditor e;
+    EXPECT_EQ(e.line(row.typed), row.line) << row.typed;
+  }
+  ZuVector list;
+  ed.makeCompletionList("%TOVCOMPL_", list);
+  std::vector<std::string> got = texts(list);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"%TOVCOMPL_ALPHA%", "%TOVCOMPL_BETA%", "%TOVCOMPL_DIR%"}));
+}
+
+TEST_F(Complete, SpecialFolders) {
+  ZuDir::specialFolder.put("desktop", new ZuString(dir.c_str()));
+  ZuDir::specialFolder.put("1", new ZuString(dir.c_str()));
+  mkdir("Docs");
+  EXPECT_EQ(ed.line("cd ~de\t"), "cd ~desktop\\");
+  ScriptedEditor one;
+  EXPECT_EQ(one.line("cd ~1\t"), "cd ~1\\");
+  ScriptedEditor below;
+  EXPECT_EQ(below.line("cd ~desktop\\Do\t"), "cd ~desktop\\Docs\\");
+  ZuDir::specialFolder.remove("desktop");
+  ZuDir::specialFolder.remove("1");
+}
+
+TEST_F(Complete, EmptyWordOnlyWithNullcomplete) {
+  file("only.txt");
+  EXPECT_EQ(ed.line("type \t"), "type ");
+  properties.put("nullcomplete", new ZuString(""));
+  ScriptedEditor e;
+  EXPECT_EQ(e.line("type \t"), "type only.txt ");
+}
+
+TEST_F(Complete, CommandNamesFromPathByNameAndByPermission) {
+  const std::string bin = mkdir("bin");
+  file("bin/NOTEPAD.EXE");
+  file("bin/notes.txt");
+  file("bin/notetool", "", 0755);
+  file("bin/notedata", "", 0644);
+  mkdir("bin/notedir");
+  file("noteLocal.sh", "", 0700);
+  file("notePlain");
+  mkdir("notebook");
+  std::string binDos;
+  host::toDos(bin.c_str(), binDos);
+  EnvVar path("PATH", (";" + binDos + ";").c_str());
+  aliases.put("notealias", new ZuString("x"));
+  ZuVector list;
+  ed.makeTopCompletionList("note", list);
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"notealias", "notebook\\", "noteLocal.sh",
+                                                   "NOTEPAD.EXE", "notetool"}));
+  ZuVector sub;
+  ed.makeTopCompletionList("bin\\note", sub);
+  std::vector<std::string> got = texts(sub);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"bin\\NOTEPAD.EXE", "bin\\notedir\\", "bin\\notetool"}));
+  ScriptedEditor e;
+  EXPECT_EQ(e.line("notep\t"), "NOTEPAD.EXE ");
+  aliases.remove("notealias");
+}
+
+TEST_F(Complete, ListingLayoutIsColumnsDownThenAcross) {
+  for (int i = 1; i <= 25; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "cand_%04d", i);
+    file(name);
+  }
+  ed.line("x cand\t\t");
+  const std::vector<std::string> screen = render(ed.out);
+  ASSERT_GE(screen.size(), 6u) << ed.out;
+  EXPECT_EQ(screen[1], "cand_0001 cand_0005 cand_0009 cand_0013 cand_0017 cand_0021 cand_0025");
+  EXPECT_EQ(screen[4], "cand_0004 cand_0008 cand_0012 cand_0016 cand_0020 cand_0024");
+  EXPECT_EQ(screen[5], "> x cand_00");
+}
+
+TEST_F(Complete, CyclingForwardBackwardEscEnterAndOtherKeys) {
+  file("a1");
+  file("a2");
+  file("a3");
+  const int next = 0x0F, prev = 0x10;   // Ctrl-O (complete_next), Ctrl-P (previous)
+  struct Row { std::vector<int> keys; const char *line; };
+  const Row table[] = {
+      {{'x', ' ', 'a', next, 0x0D}, "x a1"},
+      {{'x', ' ', 'a', next, next, next, next, 0x0D}, "x a1"},
+      {{'x', ' ', 'a', next, prev, prev, 0x0D}, "x a2"},
+      {{'x', ' ', 'a', next, next, 0x1B}, "x a"},
+      {{'x', ' ', 'a', next, next, '!'}, "x a2!"},
+  };
+  for (const Row &row : table) {
+    ScriptedEditor e;
+    for (int k : row.keys) e.keys.push_back(k);
+    e.keys.push_back(0x0D);
+    ZuString l;
+    e(l);
+    EXPECT_EQ(std::string(l.chars()), row.line) << render(e.out).back();
+  }
+  ScriptedEditor shown;
+  for (int k : {int('x'), int(' '), int('a'), next, next}) shown.keys.push_back(k);
+  ZuString l;
+  shown(l);
+  EXPECT_NE(shown.out.find("a2 [2/3]"), std::string::npos) << shown.out;
+}
+
+TEST(CompletePair, ComparesByFirstWithoutCase) {
+  ZuPair a(new ZuStringIC("Beta")), b(new ZuStringIC("alpha"), new ZuString("a"));
+  EXPECT_GT(a.compare(b), 0);
+  EXPECT_EQ(b.second_or_first(), b.second());
+  EXPECT_EQ(a.second_or_first(), a.first());
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The shell at a terminal: prompts, the edit width, keys as a terminal sends
+// them, the ways out, the history file, signals and the terminal's mode.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/pty/ptyharness.h"
+
+namespace {
+
+using namespace ptyh;
+
+// Starts the shell with the options and waits until it reads keys.
+testing::AssertionResult startShell(PtySession &s, std::vector<std::string> args,
+                                    const Options &opt = {}) {
+  args.insert(args.begin(), tovdos());
+  if (auto r = s.start(args, opt); !r) return r;
+  if (auto r = s.waitForText("tovdos"); !r) return r;
+  return s.waitForRawMode();
+}
+
+// The screen line that holds text, or -1.
+int rowOf(const PtySession &s, const std::string &text) {
+  for (int r = 0; r < s.screen().rows(); ++r) {
+    if (s.screen().line(r).find(text) != std::string::npos) return r;
+  }
+  return -1;
+}
+
+// Types a line and waits for the next prompt (the given prompt text on a
+// line below the one typed).
+testing::AssertionResult run(PtySession &s, const std::string &line, const std::string &prompt = "$ ") {
+  const size_t mark = s.output().size();
+  if (auto r = s.send(line + key::Enter); !r) return r;
+  if (auto r = s.waitForOutput("\n", mark); !r) return r;
+  const size_t after = s.output().find('\n', mark);
+  if (auto r = s.waitForOutput(prompt, after); !r) return r;
+  return s.waitForRawMode();
+}
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string dosPath(const std::string &host) {
+  std::string d = "C:" + host;
+  for (char &c : d) {
+    if (c == '/') c = '\\';
+  }
+  return d;
+}
+
+TEST(ConsolePty, PromptTemplates) {
+  {
+    PtySession s;
+    ASSERT_TRUE(startShell(s, {}));
+    EXPECT_TRUE(s.waitForText(dosPath(s.dir()) + ">")) << "the default prompt";
+  }
+  {
+    PtySession s;
+    ASSERT_TRUE(startShell(s, {"-Dprompt=[$p]$_$t$g"}));
+    ASSERT_TRUE(s.waitForText("[" + dosPath(s.dir()) + "]"));
+    const int r = rowOf(s, "[" + dosPath(s.dir()) + "]");
+    EXPECT_TRUE(std::regex_match(s.screen().line(r + 1), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]>")))
+        << s.describe();
+    ASSERT_TRUE(s.send("abc"));
+    ASSERT_TRUE(s.waitForText(">abc"));
+    EXPECT_EQ(s.screen().cursorRow(), r + 1);
+    EXPECT_EQ(s.screen().cursorCol(), 12);
+  }
+  {
+    // A colour escape counts for nothing; PROMPT gives way to the property.
+    Options opt;
+    opt.env = {"PROMPT=env$g"};
+    PtySession s;
+    ASSERT_TRUE(startShell(s, {"-Dprompt=$E[32mgreen$G$E[0m"}, opt));
+    ASSERT_TRUE(s.waitForText("green>"));
+    const int r = rowOf(s, "green>");
+    EXPECT_EQ(s.screen().attr(r, 0), "32");
+    EXPECT_EQ(s.screen().cursorCol(), 6);
+    PtySession e;
+    ASSERT_TRUE(startShell(e, {}, opt));
+    EXPECT_TRUE(e.waitForText("env>"));
+  }
+}
+
+TEST(ConsolePty, EditWidthAndTheLineBreakForALongPrompt) {
+  const struct { std::vector<std::string> args; bool ownLine; } table[] = {
+      {{"-Dprompt=" + std::string(69, 'p')}, false},              // room 11
+      {{"-Dprompt=" + std::string(70, 'p')}, true},               // room 10: too small
+      {{"-Dprompt=" + std::string(35, 'p'), "-Dwidth=40"}, true},
+      {{"-Dprompt=" + std::string(20, 'p'), "-Dwidth=40"}, false},
+      {{"-Dprompt=" + std::string(20, 'p'), "-Dmineditwidth=60"}, true},
+  };
+  for (const auto &row : table) {
+    PtySession s;
+    ASSERT_TRUE(startShell(s, row.args));
+    ASSERT_TRUE(s.send("xyz"));
+    ASSERT_TRUE(s.waitForText("xyz"));
+    const int r = rowOf(s, "xyz");
+    const bool ownLine = s.screen().line(r) == "xyz";
+    EXPECT_EQ(ownLine, row.ownLine) << row.args.back() << "\n" << s.describe();
+  }
+}
+
+TEST(ConsolePty, TypingPastTheWindowEdgeAndSplitDoubleByteCharacters) {
+  // Prompt "> " and width 30: the window is 27 cells.
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=> ", "-Dwidth=30"}));
+  std::string typed = "ab";
+  for (int i = 0; i < 20; ++i) typed += "\x93\xfa";
+  ASSERT_TRUE(s.send(typed + "c"));
+  // 43 cells typed: the window starts at cell 17, the right half of a pair.
+  std::string tail = "> ^";
+  for (int i = 0; i < 12; ++i) tail += "\x93\xfa";
+  tail += "c";
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().contains("> ^"); }, "the ^ mark"));
+  const int r = rowOf(s, "> ^");
+  EXPECT_EQ(s.screen().line(r), tail) << s.describe();
+  ASSERT_TRUE(s.send(key::Home));
+  std::string head = "> ab";
+  for (int i = 0; i < 12; ++i) head += "\x93\xfa";
+  head += "$";
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().line(r) == head; }, "the $ mark")) << visible(head);
+  EXPECT_EQ(s.screen().cursorCol(), 2);
+}
+
+TEST(ConsolePty, KeysAsATerminalSendsThem) {
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=$$ "}));
+  // Home, Right x6, Delete: "print abc def" -> "print bc def"; Ctrl-Left,
+  // "X": before "def"; End, Backspace; Ctrl-Right does nothing at the end.
+  ASSERT_TRUE(s.send(std::string("print abc def") + key::Home));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(s.send(key::Right));
+  ASSERT_TRUE(s.send(std::string(key::Delete) + key::End + key::CtrlLeft + "X" + key::End +
+                     key::Backspace + key::CtrlRight + key::CtrlLeft + key::CtrlLeft + key::Left +
+                     key::Insert + key::PageUp + key::F5 + "\x1b[99~"));
+  ASSERT_TRUE(s.waitForText("$ print bc Xde"));
+  ASSERT_TRUE(run(s, ""));
+  const std::vector<std::string> lines = s.screen().lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "bc Xde"), lines.end()) << s.describe();
+  // Up brings the line back, Down goes back to the empty line being typed.
+  ASSERT_TRUE(s.send(key::Up));
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().line(s.screen().cursorRow()) == "$ print bc Xde"; }, "recall"));
+  ASSERT_TRUE(s.send(key::Down));
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().line(s.screen().cursorRow()) == "$"; }, "scratch"));
+}
+
+TEST(ConsolePty, CtrlCGivesAnEmptyLine) {
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=$$ "}));
+  ASSERT_TRUE(s.send("print never"));
+  ASSERT_TRUE(s.waitForText("$ print never"));
+  ASSERT_TRUE(s.send(key::ctrl('c')));
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().cursorRow() == rowOf(s, "$ print never") + 1; },
+                          "a new prompt below"));
+  ASSERT_TRUE(run(s, "print ok"));
+  EXPECT_GE(rowOf(s, "ok"), 0);
+  EXPECT_EQ(rowOf(s, "never"), rowOf(s, "$ print never"));   // the text stays, it did not run
+}
+
+TEST(ConsolePty, CtrlDAndCtrlZEndTheShell) {
+  for (const char c : {'d', 'z'}) {
+    PtySession s;
+    ASSERT_TRUE(startShell(s, {}));
+    ASSERT_TRUE(s.send(key::ctrl(c)));
+    ASSERT_TRUE(s.waitExit());
+    EXPECT_TRUE(s.screen().contains("Good bye!")) << s.describe();
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_TRUE(s.terminalRestored());
+  }
+}
+
+TEST(ConsolePty, HistorySubstitution) {
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=$$ ", "-Dhistory"}));
+  ASSERT_TRUE(run(s, "print one"));
+  ASSERT_TRUE(run(s, "!!"));
+  ASSERT_TRUE(run(s, "!zz"));
+  EXPECT_TRUE(s.screen().contains("!zz: event not found.")) << s.describe();
+  int ones = 0;
+  for (const std::string &l : s.screen().lines()) ones += l == "one";
+  EXPECT_EQ(ones, 2) << s.describe();
+}
+
+TEST(ConsolePty, HistoryFileRoundTrip) {
+  PtySession first;
+  ASSERT_TRUE(startShell(first, {"-Dprompt=$$ ", "-Dsavehist=hist", "-Dhistfilesize=2"}));
+  EXPECT_TRUE(first.waitForText("hist: No such file or directory")) << "nothing to load yet";
+  ASSERT_TRUE(run(first, "print a"));
+  ASSERT_TRUE(run(first, "print b"));
+  ASSERT_TRUE(run(first, "print c"));
+  ASSERT_TRUE(first.send(key::ctrl('d')));
+  ASSERT_TRUE(first.waitExit());
+  EXPECT_EQ(slurp(first.dir() + "/hist"), "print b\nprint c\n");
+
+  Options opt;
+  opt.cwd = first.dir();
+  PtySession again;
+  ASSERT_TRUE(startShell(again, {"-Dprompt=$$ ", "-Dsavehist=hist"}, opt));
+  ASSERT_TRUE(again.send(std::string(key::Up) + key::Up));
+  ASSERT_TRUE(again.waitForText("$ print b"));
+  ASSERT_TRUE(run(again, ""));
+  ASSERT_TRUE(again.send(key::ctrl('z')));
+  ASSERT_TRUE(again.waitExit());
+  EXPECT_EQ(slurp(first.dir() + "/hist"), "print b\nprint c\nprint b\n");
+}
+
+TEST(ConsolePty, SignalsRestoreTheTerminalAndSaveTheHistory) {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    PtySession s;
+    ASSERT_TRUE(startShell(s, {"-Dprompt=$$ ", "-Dsavehist=hist"}));
+    ASSERT_TRUE(run(s, "print kept"));
+    ASSERT_TRUE(s.send("half typed"));
+    ASSERT_TRUE(s.waitForText("half typed"));
+    if (sig == SIGTERM) ASSERT_TRUE(s.signal(SIGTERM));
+    else s.hangup();
+    ASSERT_TRUE(s.waitExit());
+    EXPECT_EQ(s.exitSignal(), sig);
+    if (sig == SIGTERM) EXPECT_TRUE(s.terminalRestored());
+    EXPECT_EQ(slurp(s.dir() + "/hist"), "print kept\n") << sig;
+  }
+}
+
+TEST(ConsolePty, RedrawIsIncremental) {
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=$$ "}));
+  const std::string longLine(60, 'w');
+  ASSERT_TRUE(s.send(longLine));
+  ASSERT_TRUE(s.waitForText(longLine));
+  s.settle();
+  size_t mark = s.output().size();
+  ASSERT_TRUE(s.send("x"));
+  ASSERT_TRUE(s.waitForText(longLine + "x"));
+  s.settle();
+  EXPECT_LE(s.output().size() - mark, 3u) << visible(s.output().substr(mark));
+  // A character inserted in the middle redraws from there to the end only.
+  ASSERT_TRUE(s.send(key::Home));
+  s.settle();
+  mark = s.output().size();
+  ASSERT_TRUE(s.send("y"));
+  ASSERT_TRUE(s.waitForText("y" + longLine.substr(0, 10)));
+  s.settle();
+  EXPECT_LE(s.output().size() - mark, 2u * 62u + 4u) << visible(s.output().substr(mark));
+}
+
+}  // namespace
