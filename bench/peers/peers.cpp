@@ -228,7 +228,7 @@ struct Table {
   }
 
   static std::string withNote(const std::string &mark, const std::string &note) {
-    return mark + std::string(mark.size() < 13 ? 13 - mark.size() : 1, ' ') + note;
+    return mark + std::string(mark.size() < 14 ? 15 - mark.size() : 2, ' ') + note;
   }
 
   static std::string fmt(const Outcome &o, bool memory) { return memory ? fmtKb(o.kb) : fmtMs(o.ms); }
