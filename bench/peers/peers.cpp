@@ -6,6 +6,7 @@
 //
 // A tovdos run that fails (non-zero status, anything on standard error, or
 // output other than expected) is not timed: its row says why instead.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,9 @@ constexpr int kListingFiles = 20000;
 constexpr int kBraceGroups = 16;
 constexpr int kHistorySmall = 10000;
 constexpr int kHistoryLarge = 100000;
+// Cost beyond start-up of ten times the entries: 10x is linear, n log n about
+// 12x, quadratic 100x; up to twice linear passes, for the noise in small times.
+constexpr double kLinearLimit = 20;
 
 // ---- checking a run ------------------------------------------------------------
 
@@ -127,7 +131,7 @@ class Bench {
 
   // Warms every side up once (which also checks it), then runs the working
   // sides in rounds, rotating their order, so noise falls on all of them.
-  std::vector<Outcome> measure(std::vector<Side> &sides) const {
+  std::vector<Outcome> measure(std::vector<Side> &sides, int minRounds = 0) const {
     std::vector<Outcome> out(sides.size());
     double slowest = 0;
     for (size_t i = 0; i < sides.size(); ++i) {
@@ -146,6 +150,7 @@ class Bench {
     int rounds = runs_;
     if (slowest < 30) rounds = runs_ * 3;
     else if (slowest > 5000) rounds = std::min(runs_, 3);
+    rounds = std::max(rounds, minRounds);
 
     std::vector<std::vector<double>> ms(sides.size()), kb(sides.size());
     for (int r = 0; r < rounds; ++r) {
@@ -433,7 +438,8 @@ void historyRows(const Setup &s, const Bench &b, Table &t) {
     };
     sides.push_back(side);
   }
-  const std::vector<Outcome> o = b.measure(sides);
+  // The row compares small differences, so it takes more rounds than most.
+  const std::vector<Outcome> o = b.measure(sides, 15);
   if (!o[0].error.empty()) {
     t.add({"interactive start-up+exit, history", "n/a: " + o[0].error, "", "", "", "-"});
     return;
@@ -453,7 +459,7 @@ void historyRows(const Setup &s, const Bench &b, Table &t) {
   char note[96];
   std::snprintf(note, sizeof note, "beyond start-up %.1fx", growth);
   t.add({"history 100k / 10k entries", fmtMs(o[2].ms), fmtMs(o[1].ms), fmtRatio(raw), "~10x",
-         Table::withNote(growth <= 15 ? "ok" : "MISS", note)});
+         Table::withNote(growth <= kLinearLimit ? "ok" : "MISS", note)});
 }
 
 int usage(const char *prog) {
@@ -467,6 +473,11 @@ int usage(const char *prog) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A forked child starts with the driver's resident pages, and its ru_maxrss
+  // remembers them; big buffers are therefore mapped and unmapped on their
+  // own, so the driver stays small between runs.
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024);
   std::string tovdos = TOVDOS_PATH, only;
   int runs = 7, timeout = 30;
   bool keep = false;
