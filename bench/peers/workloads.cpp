@@ -81,6 +81,7 @@ int makeListingDir(const std::string &dir, int files) {
     timespec times[2] = {{base, 0}, {base + static_cast<time_t>(seed % (365u * 24 * 3600)), 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
   }
+  ::sync();  // so that writing the new files back does not fall into the timed runs
   return 0;
 }
 
