@@ -51,8 +51,6 @@ std::string firstLine(const std::string &text) {
   return line;
 }
 
-std::string countText(long n) { return std::to_string(n); }
-
 long countWordsStarting(const std::string &text, const std::string &prefix) {
   long n = 0;
   size_t i = 0;
@@ -115,7 +113,6 @@ struct Outcome {
   std::string error;  // why there are no numbers
   double ms = 0;      // median wall time
   double kb = 0;      // median peak resident set
-  int runs = 0;
 };
 
 double median(std::vector<double> v) {
@@ -172,7 +169,6 @@ class Bench {
       if (!out[i].error.empty()) continue;
       out[i].ms = median(ms[i]);
       out[i].kb = median(kb[i]);
-      out[i].runs = static_cast<int>(ms[i].size());
     }
     return out;
   }
@@ -236,7 +232,9 @@ struct Table {
     return mark + std::string(mark.size() < 14 ? 15 - mark.size() : 2, ' ') + note;
   }
 
-  static std::string fmt(const Outcome &o, bool memory) { return memory ? fmtKb(o.kb) : fmtMs(o.ms); }
+  static std::string fmt(const Outcome &o, bool memory) {
+    return memory ? fmtKb(o.kb) : fmtMs(o.ms);
+  }
 
   void print() const {
     size_t w[5] = {4, 6, 4, 5, 6};
@@ -330,7 +328,8 @@ std::function<std::string(const Side &)> expectListing(bool longForm, bool byTim
     const std::string text = readFile(side.cmd.out);
     const long n = longForm ? countLinesWith(text, "file") : countWordsStarting(text, "file");
     if (n != kListingFiles)
-      return side.who + " listed " + countText(n) + " of " + countText(kListingFiles) + " files";
+      return side.who + " listed " + std::to_string(n) + " of " +
+             std::to_string(kListingFiles) + " files";
     if (!byTime || side.who != "tovdos") return "";
     static const std::regex stamp("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d");
     std::string last;
@@ -384,7 +383,10 @@ void listingRows(const Setup &s, const Bench &b, Table &t) {
                  },
                  {}};
     std::vector<Side> sides = {tovSide, {"ls", gnu, {}, listing, {}}};
-    if (!lsError.empty()) sides[1].cmd.argv.clear(), sides[1].who = lsError;
+    if (!lsError.empty()) {
+      sides[1].who = lsError;
+      sides[1].cmd.argv.clear();  // reported as not installed
+    }
     const std::vector<Outcome> o = b.measure(sides);
     t.ratioRow(f.name, o[0], o[1], 1.5);
   }
@@ -403,7 +405,7 @@ void braceRow(const Setup &s, const Bench &b, Table &t) {
     if (!bad.empty()) return bad;
     const long n = countWordsStarting(readFile(s.path("brace.txt")), "");
     if (n != words)
-      return "tovdos expanded to " + countText(n) + " words, not " + countText(words);
+      return "tovdos expanded to " + std::to_string(n) + " words, not " + std::to_string(words);
     return "";
   };
   std::vector<Side> sides = {
@@ -433,7 +435,7 @@ void historyRows(const Setup &s, const Bench &b, Table &t) {
         return "tovdos did not say \"Good bye!\"";
       const long kept = countLinesWith(readFile(livePath), "");
       if (kept != n)
-        return "history file holds " + countText(kept) + " of " + countText(n) + " lines";
+        return "history file holds " + std::to_string(kept) + " of " + std::to_string(n) + " lines";
       return "";
     };
     sides.push_back(side);

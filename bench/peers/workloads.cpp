@@ -99,9 +99,9 @@ std::string braceGroups(int groups) {
 }
 
 void makeHistory(const std::string &path, int entries) {
-  static const char *const forms[] = {"cd \\work\\project%d", "make -j8 target%d",
-                                      "ls -l dir%d\\*.txt", "print entry %d done",
-                                      "copy file%d.c backup\\", "if exist out%d.log type out%d.log"};
+  static const char *const forms[] = {
+      "cd \\work\\project%d",  "make -j8 target%d",      "ls -l dir%d\\*.txt",
+      "print entry %d done", "copy file%d.c backup\\", "if exist out%d.log type out%d.log"};
   std::string text;
   text.reserve(entries * 28);
   char line[96];
