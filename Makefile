@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all build run test bench check-asan clean
+.PHONY: all build run test bench check-asan check-valgrind fuzz clean
 
 all: build
 
@@ -16,15 +16,41 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Release build; the micro benchmarks, then tovdos beside dash, bash and GNU ls.
 bench:
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOVDOS_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	build-bench/bench/micro_bench
+	build-bench/bench/peer_bench --tovdos build-bench/tovdos
 
 check-asan:
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTOVDOS_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# The end-to-end cases with tovdos under valgrind: any memory error or
+# definite leak fails the case.
+VALGRIND ?= valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite
+check-valgrind: build
+	cd $(BUILD) && TOVDOS_E2E_WRAPPER="$(VALGRIND)" ctest --output-on-failure -j $(JOBS) -R '/e2e/'
+
+# libFuzzer targets (clang): each runs FUZZ_SECONDS on its corpus; inputs
+# that fail land in build-fuzz/crashes/TARGET/.
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS ?= $(notdir $(basename $(wildcard fuzz/fuzz_*.cpp)))
+fuzz:
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTOVDOS_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  name=$${t#fuzz_}; mkdir -p build-fuzz/corpus/$$name build-fuzz/crashes/$$name; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  build-fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=build-fuzz/crashes/$$name/ -print_final_stats=1 \
+	    build-fuzz/corpus/$$name fuzz/corpus/$$name 2>build-fuzz/$$name.log \
+	    || { tail -40 build-fuzz/$$name.log; exit 1; }; \
+	  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' build-fuzz/$$name.log; \
+	done
+
 clean:
-	rm -rf $(BUILD) build-bench build-asan
+	rm -rf $(BUILD) build-bench build-asan build-fuzz

@@ -126,14 +126,25 @@ bool waitFor(pid_t pid, int seconds) {
     ::_exit(126);
   ::closefrom(3);
 
+  // TOVDOS_E2E_WRAPPER="valgrind -q ..." runs a checker in front of the
+  // program; argv[0] is then the program's path.
+  std::vector<std::string> wrapper;
+  if (const char *w = std::getenv("TOVDOS_E2E_WRAPPER")) {
+    std::istringstream words(w);
+    for (std::string word; words >> word;) wrapper.push_back(word);
+    if (!wrapper.empty()) wrapper.push_back(program);
+  }
   std::vector<char *> argv, envp;
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  for (std::string &a : wrapper) argv.push_back(a.data());
+  for (size_t i = wrapper.empty() ? 0 : 1; i < args.size(); i++)
+    argv.push_back(const_cast<char *>(args[i].c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> envStrings;
   for (const auto &[k, v] : env) envStrings.push_back(k + "=" + v);
   for (std::string &e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
-  ::execve(program.c_str(), argv.data(), envp.data());
+  if (wrapper.empty()) ::execve(program.c_str(), argv.data(), envp.data());
+  else ::execvpe(argv[0], argv.data(), envp.data());
   const std::string msg = "e2e: cannot run " + program + ": " + std::strerror(errno) + "\n";
   (void)!::write(2, msg.data(), msg.size());
   ::_exit(127);
