@@ -161,8 +161,10 @@ TEST(ConsolePty, CtrlCGivesAnEmptyLine) {
   ASSERT_TRUE(s.send("print never"));
   ASSERT_TRUE(s.waitForText("$ print never"));
   ASSERT_TRUE(s.send(key::ctrl('c')));
-  ASSERT_TRUE(s.waitUntil([&] { return s.screen().cursorRow() == rowOf(s, "$ print never") + 1; },
-                          "a new prompt below"));
+  ASSERT_TRUE(s.waitUntil([&] {
+    return s.screen().cursorRow() == rowOf(s, "$ print never") + 1 && s.screen().cursorCol() == 2;
+  }, "a new prompt below"));
+  ASSERT_TRUE(s.waitForRawMode());
   ASSERT_TRUE(run(s, "print ok"));
   EXPECT_GE(rowOf(s, "ok"), 0);
   EXPECT_EQ(rowOf(s, "never"), rowOf(s, "$ print never"));   // the text stays, it did not run
