@@ -128,8 +128,9 @@ int readByte(int timeoutMs) {
     return c;
   }
   for (;;) {
-    if (deferredSignal) endBySignal(deferredSignal);
+    // Marked first, so that a signal is either seen here or ends the shell at once.
     waitingForKey = 1;
+    if (deferredSignal) endBySignal(deferredSignal);
     struct pollfd pfd = {0, POLLIN, 0};
     const int r = ::poll(&pfd, 1, timeoutMs);
     if (r == 0) {

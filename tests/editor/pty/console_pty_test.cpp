@@ -302,3 +302,18 @@ TEST(ConsolePty, ASignalDuringACommandEndsTheShellWhenItIsDone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsolePty, ClearScreenRedrawsPromptAndLineAtTheTop) {
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=$$ "}));
+  ASSERT_TRUE(run(s, "print first"));
+  ASSERT_TRUE(s.send("abc def" + std::string(key::Left) + key::ctrl('l')));
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().line(0) == "$ abc def"; }, "the line at the top"));
+  EXPECT_FALSE(s.screen().contains("first"));
+  EXPECT_EQ(s.screen().cursorRow(), 0);
+  EXPECT_EQ(s.screen().cursorCol(), 8);
+}
+
+}  // namespace
