@@ -95,6 +95,16 @@ int columnWidth(const ZuVector &entries, const std::vector<unsigned char> &exec)
   return w;
 }
 
+// The digits of n at the end of buf; their number.
+int decimal(unsigned long long n, char (&buf)[24]) {
+  int i = sizeof buf;
+  do {
+    buf[--i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  return static_cast<int>(sizeof buf) - i;
+}
+
 void appendPadded(ZuString &s, int value, int digits) {
   char buf[12];
   int i = sizeof buf;
@@ -113,10 +123,10 @@ void longLine(const ZuFileStat &e, bool exec, bool tty, ZuString &buf) {
   buf += e.isReadOnly() ? '-' : 'w';
   buf += e.isDir() || exec ? 'x' : '-';
   buf += ' ';
-  ZuString size;
-  filesize2str(e.size(), size);
-  for (int n = size.length(); n < 8; ++n) buf += ' ';
-  buf += size;
+  char digits[24];
+  const int n = decimal(e.size(), digits);
+  for (int pad = n; pad < 8; ++pad) buf += ' ';
+  buf.append(digits + sizeof digits - n, n);
   buf += ' ';
   const ZuTimeStamp &t = e.stamp();
   appendPadded(buf, t.year, 4);
@@ -211,12 +221,8 @@ int ZuFileComparer::operator()(const ZuObject *a, const ZuObject *b) {
 
 void filesize2str(unsigned long long n, ZuString &s) {
   char buf[24];
-  int i = sizeof buf;
-  do {
-    buf[--i] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  s.append(buf + i, static_cast<int>(sizeof buf) - i);
+  const int len = decimal(n, buf);
+  s.append(buf + sizeof buf - len, len);
 }
 
 const ZuString &lsColor(const char *key) {

@@ -52,7 +52,8 @@ TEST_F(CompletePty, TabCompletesAndTwoTabsList) {
   ASSERT_TRUE(showsLine("$ edit ma"));
   const int row = s.screen().cursorRow();
   ASSERT_TRUE(s.send("\t"));
-  ASSERT_TRUE(s.waitUntil([&] { return s.screen().cursorRow() == row + 2; }, "the listing"));
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().cursorRow() == row + 2 && current() == "$ edit ma"; },
+                          "the listing and the prompt again"));
   EXPECT_EQ(s.screen().line(row + 1), "main.c   Makefile");
   EXPECT_EQ(current(), "$ edit ma");
   ASSERT_TRUE(s.send("k\t"));

@@ -161,8 +161,10 @@ TEST(ConsolePty, CtrlCGivesAnEmptyLine) {
   ASSERT_TRUE(s.send("print never"));
   ASSERT_TRUE(s.waitForText("$ print never"));
   ASSERT_TRUE(s.send(key::ctrl('c')));
-  ASSERT_TRUE(s.waitUntil([&] { return s.screen().cursorRow() == rowOf(s, "$ print never") + 1; },
-                          "a new prompt below"));
+  ASSERT_TRUE(s.waitUntil([&] {
+    return s.screen().cursorRow() == rowOf(s, "$ print never") + 1 && s.screen().cursorCol() == 2;
+  }, "a new prompt below"));
+  ASSERT_TRUE(s.waitForRawMode());
   ASSERT_TRUE(run(s, "print ok"));
   EXPECT_GE(rowOf(s, "ok"), 0);
   EXPECT_EQ(rowOf(s, "never"), rowOf(s, "$ print never"));   // the text stays, it did not run
@@ -297,6 +299,21 @@ TEST(ConsolePty, ASignalDuringACommandEndsTheShellWhenItIsDone) {
   EXPECT_TRUE(s.screen().contains("done")) << "the command ran to its end";
   EXPECT_TRUE(s.terminalRestored());
   EXPECT_EQ(slurp(s.dir() + "/hist"), "sleep 0.3 ; print done\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsolePty, ClearScreenRedrawsPromptAndLineAtTheTop) {
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=$$ "}));
+  ASSERT_TRUE(run(s, "print first"));
+  ASSERT_TRUE(s.send("abc def" + std::string(key::Left) + key::ctrl('l')));
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().line(0) == "$ abc def"; }, "the line at the top"));
+  EXPECT_FALSE(s.screen().contains("first"));
+  EXPECT_EQ(s.screen().cursorRow(), 0);
+  EXPECT_EQ(s.screen().cursorCol(), 8);
 }
 
 }  // namespace
