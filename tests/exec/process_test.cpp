@@ -102,7 +102,7 @@ TEST_F(ProcessTest, SystemStatusAndErrno) {
 
 TEST_F(ProcessTest, ChildGetsHostPath) {
   const char *path = std::getenv("PATH");
-  ASSERT_STREQ(path, "/usr/bin;/bin");
+  ASSERT_STREQ(path, "C:\\usr\\bin;C:\\bin");   // two drives: host paths carry their letter
   EXPECT_EQ(captured([] { host::system("echo $PATH"); }), "/usr/bin:/bin\n");
 }
 
