@@ -214,10 +214,10 @@ int TovdosShell::readcommand(ZuString &cmd) {
   const int n = text.length();
   bool quoted = false;
   char prev = 0;
+  // The command is always the text up to the cut.
   for (int i = 0; i < n;) {
     const int w = charLen(s, i, n);
     if (w == 2) {
-      cmd.append(s + i, 2);
       prev = 0;
       i += 2;
       continue;
@@ -227,25 +227,26 @@ int TovdosShell::readcommand(ZuString &cmd) {
       quoted = !quoted;
     } else if (!quoted) {
       if (isWhite(c) && i + 1 < n && s[i + 1] == ';') {
+        cmd.append(s, i);
         pendingLine = ZuString(s + i + 2);
         return 0;
       }
       if (c == '&' && prev != '>' && prev != '|') {
         if (i + 1 < n && s[i + 1] == '&') {
-          cmd << "&&";
           prev = '&';
           i += 2;
           continue;
         }
-        cmd += '&';
+        cmd.append(s, i + 1);
         pendingLine = ZuString(s + i + 1);
         return 0;
       }
     }
-    cmd.append(s + i, 1);
     prev = c;
     ++i;
   }
+  if (cmd.empty()) cmd = text;   // the whole line: shared, not copied
+  else cmd += text;
   pendingLine.erase();
   return 0;
 }
