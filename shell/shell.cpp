@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "commands/bufshell.h"
 #include "commands/commands.h"
@@ -110,10 +111,24 @@ void TovdosShell::setIn(Reader *r) {
   in_ = r;
 }
 
+namespace {
+
+// A plain stream object over fp: what resetStreams would install anyway.
+bool isStandard(const Writer *w, std::FILE *fp) {
+  return w && typeid(*w) == typeid(StreamWriter) && static_cast<const StreamWriter *>(w)->fp() == fp;
+}
+
+bool isStandard(const Reader *r) {
+  return r && typeid(*r) == typeid(StreamReader) && static_cast<const StreamReader *>(r)->fp() == stdin;
+}
+
+}  // namespace
+
+// Only what a command redirected is replaced; most commands redirect nothing.
 void TovdosShell::resetStreams() {
-  setOut(new StreamWriter(stdout));
-  setErr(new StreamWriter(stderr));
-  setIn(new StreamReader(stdin));
+  if (!isStandard(out_, stdout)) setOut(new StreamWriter(stdout));
+  if (!isStandard(err_, stderr)) setErr(new StreamWriter(stderr));
+  if (!isStandard(in_)) setIn(new StreamReader(stdin));
 }
 
 void TovdosShell::pushPrompt(const char *text) { nesting.append(new ZuString(text)); }
