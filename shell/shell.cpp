@@ -289,7 +289,7 @@ int TovdosShell::interpret(const ZuString &command) {
     }
     ++i;
   }
-  return interpret1(ZuString(s + start, n - start));
+  return start == 0 ? interpret1(text) : interpret1(ZuString(s + start, n - start));
 }
 
 // The word's extension has an interpreter registered with suffix: the
@@ -388,8 +388,10 @@ void TovdosShell::removeHereDocument() {
 
 int TovdosShell::interpret2(const ZuString &text) {
   ZuString line(text);
-  VariableFilter expand(*this);
-  expand(line);
+  if (VariableFilter::applies(line)) {
+    VariableFilter expand(*this);
+    expand(line);
+  }
   ZuString word, args;
   line.splitTo(word, args);
   if (word.lastchar() == '{') {

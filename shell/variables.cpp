@@ -118,6 +118,15 @@ void VariableFilter::cnv_asterisk(ZuString::Iter &it, ZuString &out) {
   ++it;   // the "*"
 }
 
+bool VariableFilter::applies(const ZuString &text) {
+  const char *s = text.chars();
+  const int n = text.length();
+  for (int i = 0; i < n; ++i) {
+    if (s[i] == '%' || s[i] == '$' || s[i] == '\0') return true;
+  }
+  return false;
+}
+
 void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
   bool quoted = false;
   while (!it.atEnd()) {
