@@ -422,11 +422,14 @@ int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
   const ZuString src(*this);
   const char *t = src.chars();
   const int len = src.length();
+  // Most callers split at one character: compare with it directly.
+  const int nseps = seps ? static_cast<int>(std::strlen(seps)) : 0;
+  const char only = nseps == 1 ? seps[0] : '\0';
   bool quoted = false;
   for (int p = 0; p < len;) {
     const char c = t[p];
     if (c == '"') quoted = !quoted;
-    if (!quoted && c != '\0' && seps && std::strchr(seps, c)) {
+    if (!quoted && c != '\0' && (nseps == 1 ? c == only : nseps > 1 && std::memchr(seps, c, nseps))) {
       first.assign(t, p);
       rest.assign(t + p + 1, len - p - 1);
       return static_cast<signed char>(c);
