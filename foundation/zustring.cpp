@@ -484,33 +484,6 @@ int ZuString::f2b_(int c) { return c == '/' ? '\\' : c; }
 
 int ZuString::deq_(int c) { return c == '"' ? 0 : c; }
 
-// ---- character walk ---------------------------------------------------------
-
-ZuString::Iter::Iter(const ZuString &s) : str(s) { read(); }
-
-ZuString::Iter &ZuString::Iter::operator++() {
-  read();
-  return *this;
-}
-
-void ZuString::Iter::read() {
-  here = next;
-  const int len = str.length();
-  if (next >= len) {
-    cur = 0;
-    return;
-  }
-  const char *t = str.chars();
-  if (charWidth(t, next, len) == 2) {
-    cur = static_cast<unsigned short>((static_cast<unsigned char>(t[next]) << 8) |
-                                      static_cast<unsigned char>(t[next + 1]));
-    next += 2;
-  } else {
-    cur = static_cast<unsigned short>(static_cast<short>(static_cast<signed char>(t[next])));
-    next += 1;
-  }
-}
-
 // ---- case-blind strings -----------------------------------------------------
 
 int ZuStringIC::compare(const ZuSortable &other) const {
