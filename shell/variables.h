@@ -19,5 +19,7 @@ class VariableFilter : public ZuStrFilter {
   void cnv_asterisk(ZuString::Iter &it, ZuString &out);
 
  private:
+  // lookup's work: the value appended to out (0), or out left as it is (1).
+  int appendValue(const ZuString &name, ZuString &out);
   TovdosShell &shell;
 };
