@@ -253,6 +253,14 @@ ZuString &ZuString::insertAt(int pos, const char *s, int n) {
   if (n > maxLength - len) return *this;
   if (pos < 0) pos = 0;
   if (pos > len) pos = len;
+  if (pos == len && rep->refs == 1 && n <= rep->cap - len) {
+    // Appending in place; s may lie in our own text.
+    char *t = rep->text;
+    std::memmove(t + len, s, n);
+    t[len + n] = '\0';
+    rep->len = len + n;
+    return *this;
+  }
   // When s lies in our own text, keep that block alive: growth then makes a
   // private copy instead of moving the bytes under s.
   ZuString hold;
@@ -319,12 +327,14 @@ void ZuString::chop(int n) {
 }
 
 void ZuString::trim() {
-  if (rep == &zero || independ() < 0) return;
-  char *t = rep->text;
+  if (rep == &zero) return;
   int end = rep->len;
-  while (end > 0 && isWhite(t[end - 1])) --end;
+  while (end > 0 && isWhite(rep->text[end - 1])) --end;
   int start = 0;
-  while (start < end && isWhite(t[start])) ++start;
+  while (start < end && isWhite(rep->text[start])) ++start;
+  if (start == 0 && end == rep->len) return;   // nothing to cut: the text may stay shared
+  if (independ() < 0) return;
+  char *t = rep->text;
   if (start > 0) std::memmove(t, t + start, end - start);
   rep->len = end - start;
   t[rep->len] = '\0';
@@ -412,11 +422,14 @@ int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
   const ZuString src(*this);
   const char *t = src.chars();
   const int len = src.length();
+  // Most callers split at one character: compare with it directly.
+  const int nseps = seps ? static_cast<int>(std::strlen(seps)) : 0;
+  const char only = nseps == 1 ? seps[0] : '\0';
   bool quoted = false;
   for (int p = 0; p < len;) {
     const char c = t[p];
     if (c == '"') quoted = !quoted;
-    if (!quoted && c != '\0' && seps && std::strchr(seps, c)) {
+    if (!quoted && c != '\0' && (nseps == 1 ? c == only : nseps > 1 && std::memchr(seps, c, nseps))) {
       first.assign(t, p);
       rest.assign(t + p + 1, len - p - 1);
       return static_cast<signed char>(c);
@@ -431,11 +444,24 @@ int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
 // ---- byte filters -----------------------------------------------------------
 
 void ZuString::filter(int (*fn)(int)) {
-  if (empty() || independ() < 0) return;
-  char *t = rep->text;
+  if (empty()) return;
+  // Skip what the filter leaves as it is; a text it does not change at all
+  // is not copied.
+  const char *s = rep->text;
   const int len = rep->len;
-  int w = 0;
-  for (int r = 0; r < len;) {
+  int r = 0;
+  while (r < len) {
+    const int w = charWidth(s, r, len);
+    if (w == 1) {
+      const int v = fn(static_cast<unsigned char>(s[r]));
+      if (v == 0 || static_cast<char>(v) != s[r]) break;
+    }
+    r += w;
+  }
+  if (r >= len || independ() < 0) return;
+  char *t = rep->text;
+  int w = r;
+  while (r < len) {
     if (charWidth(t, r, len) == 2) {
       t[w++] = t[r++];
       t[w++] = t[r++];
@@ -457,33 +483,6 @@ int ZuString::b2f_(int c) { return c == '\\' ? '/' : c; }
 int ZuString::f2b_(int c) { return c == '/' ? '\\' : c; }
 
 int ZuString::deq_(int c) { return c == '"' ? 0 : c; }
-
-// ---- character walk ---------------------------------------------------------
-
-ZuString::Iter::Iter(const ZuString &s) : str(s) { read(); }
-
-ZuString::Iter &ZuString::Iter::operator++() {
-  read();
-  return *this;
-}
-
-void ZuString::Iter::read() {
-  here = next;
-  const int len = str.length();
-  if (next >= len) {
-    cur = 0;
-    return;
-  }
-  const char *t = str.chars();
-  if (charWidth(t, next, len) == 2) {
-    cur = static_cast<unsigned short>((static_cast<unsigned char>(t[next]) << 8) |
-                                      static_cast<unsigned char>(t[next + 1]));
-    next += 2;
-  } else {
-    cur = static_cast<unsigned short>(static_cast<short>(static_cast<signed char>(t[next])));
-    next += 1;
-  }
-}
 
 // ---- case-blind strings -----------------------------------------------------
 

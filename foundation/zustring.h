@@ -178,15 +178,35 @@ class ZuString : public ZuSortable {
 // trail, a single byte is sign-extended; 0 at the end.
 class ZuString::Iter {
  public:
-  explicit Iter(const ZuString &s);
+  explicit Iter(const ZuString &s) : str(s) { read(); }
   unsigned short operator*() const { return cur; }
-  Iter &operator++();
+  Iter &operator++() {
+    read();
+    return *this;
+  }
   int position() const { return next; }   // byte position of the next character
   int start() const { return here; }      // byte position of the current character
   bool atEnd() const { return cur == 0; }
   const ZuString &string() const { return str; }
  private:
-  void read();
+  // Inline: the expanders take every character of a command line this way.
+  void read() {
+    here = next;
+    const int len = str.length();
+    if (next >= len) {
+      cur = 0;
+      return;
+    }
+    const char *t = str.chars();
+    if (isLeadByte(t[next]) && next + 1 < len) {
+      cur = static_cast<unsigned short>((static_cast<unsigned char>(t[next]) << 8) |
+                                        static_cast<unsigned char>(t[next + 1]));
+      next += 2;
+    } else {
+      cur = static_cast<unsigned short>(static_cast<short>(static_cast<signed char>(t[next])));
+      next += 1;
+    }
+  }
   ZuString str;   // shares the text, so the walk survives changes of the original
   int here = 0;
   int next = 0;

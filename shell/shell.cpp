@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <typeinfo>
 
 #include "commands/bufshell.h"
 #include "commands/commands.h"
@@ -110,10 +111,24 @@ void TovdosShell::setIn(Reader *r) {
   in_ = r;
 }
 
+namespace {
+
+// A plain stream object over fp: what resetStreams would install anyway.
+bool isStandard(const Writer *w, std::FILE *fp) {
+  return w && typeid(*w) == typeid(StreamWriter) && static_cast<const StreamWriter *>(w)->fp() == fp;
+}
+
+bool isStandard(const Reader *r) {
+  return r && typeid(*r) == typeid(StreamReader) && static_cast<const StreamReader *>(r)->fp() == stdin;
+}
+
+}  // namespace
+
+// Only what a command redirected is replaced; most commands redirect nothing.
 void TovdosShell::resetStreams() {
-  setOut(new StreamWriter(stdout));
-  setErr(new StreamWriter(stderr));
-  setIn(new StreamReader(stdin));
+  if (!isStandard(out_, stdout)) setOut(new StreamWriter(stdout));
+  if (!isStandard(err_, stderr)) setErr(new StreamWriter(stderr));
+  if (!isStandard(in_)) setIn(new StreamReader(stdin));
 }
 
 void TovdosShell::pushPrompt(const char *text) { nesting.append(new ZuString(text)); }
@@ -214,10 +229,10 @@ int TovdosShell::readcommand(ZuString &cmd) {
   const int n = text.length();
   bool quoted = false;
   char prev = 0;
+  // The command is always the text up to the cut.
   for (int i = 0; i < n;) {
     const int w = charLen(s, i, n);
     if (w == 2) {
-      cmd.append(s + i, 2);
       prev = 0;
       i += 2;
       continue;
@@ -227,25 +242,26 @@ int TovdosShell::readcommand(ZuString &cmd) {
       quoted = !quoted;
     } else if (!quoted) {
       if (isWhite(c) && i + 1 < n && s[i + 1] == ';') {
+        cmd.append(s, i);
         pendingLine = ZuString(s + i + 2);
         return 0;
       }
       if (c == '&' && prev != '>' && prev != '|') {
         if (i + 1 < n && s[i + 1] == '&') {
-          cmd << "&&";
           prev = '&';
           i += 2;
           continue;
         }
-        cmd += '&';
+        cmd.append(s, i + 1);
         pendingLine = ZuString(s + i + 1);
         return 0;
       }
     }
-    cmd.append(s + i, 1);
     prev = c;
     ++i;
   }
+  if (cmd.empty()) cmd = text;   // the whole line: shared, not copied
+  else cmd += text;
   pendingLine.erase();
   return 0;
 }
@@ -273,7 +289,7 @@ int TovdosShell::interpret(const ZuString &command) {
     }
     ++i;
   }
-  return interpret1(ZuString(s + start, n - start));
+  return start == 0 ? interpret1(text) : interpret1(ZuString(s + start, n - start));
 }
 
 // The word's extension has an interpreter registered with suffix: the
@@ -372,8 +388,10 @@ void TovdosShell::removeHereDocument() {
 
 int TovdosShell::interpret2(const ZuString &text) {
   ZuString line(text);
-  VariableFilter expand(*this);
-  expand(line);
+  if (VariableFilter::applies(line)) {
+    VariableFilter expand(*this);
+    expand(line);
+  }
   ZuString word, args;
   line.splitTo(word, args);
   if (word.lastchar() == '{') {

@@ -53,6 +53,13 @@ void listForm(const char *value, ZuString &out) {
 }  // namespace
 
 int VariableFilter::lookup(ZuString &name, ZuString &value) {
+  ZuString result;
+  const int r = appendValue(name, result);
+  value = result;
+  return r;
+}
+
+int VariableFilter::appendValue(const ZuString &name, ZuString &out) {
   ZuString var(name);
   ZuString modifier;
   bool hasModifier = false;
@@ -78,21 +85,20 @@ int VariableFilter::lookup(ZuString &name, ZuString &value) {
     if ((found = getEnv(upper.chars())) != nullptr) where = 2;
   }
 
-  value.erase();
   if (hasModifier && modifier == "defined") {
-    value.addValueOf(where);
+    out.addValueOf(where);
     return 0;
   }
   if (hasModifier && modifier == "length") {
-    value.addValueOf(found ? ZuString(found).length() : 0);
+    out.addValueOf(found ? ZuString(found).length() : 0);
     return 0;
   }
   if (hasModifier && modifier == "split") {
-    if (found) listForm(found, value);
+    if (found) listForm(found, out);
     return 0;
   }
   if (!found) return 1;
-  value = found;
+  out << found;
   return 0;
 }
 
@@ -118,6 +124,15 @@ void VariableFilter::cnv_asterisk(ZuString::Iter &it, ZuString &out) {
   ++it;   // the "*"
 }
 
+bool VariableFilter::applies(const ZuString &text) {
+  const char *s = text.chars();
+  const int n = text.length();
+  for (int i = 0; i < n; ++i) {
+    if (s[i] == '%' || s[i] == '$' || s[i] == '\0') return true;
+  }
+  return false;
+}
+
 void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
   bool quoted = false;
   while (!it.atEnd()) {
@@ -139,11 +154,9 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
         out += '%';
         ++it;
       } else {
-        ZuString name, value;
+        ZuString name;
         const bool closed = collectTo(it, '%', name);
-        if (!name.empty() && lookup(name, value) == 0) {
-          out << value;
-        } else {
+        if (name.empty() || appendValue(name, out) != 0) {
           out << '%' << name;
           if (closed) out += '%';
         }
@@ -162,26 +175,26 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
         cnv_asterisk(it, out);
       } else if (d == '{') {
         ++it;
-        ZuString name, value;
+        ZuString name;
         const bool closed = collectTo(it, '}', name);
-        if (!name.empty() && lookup(name, value) == 0) {
-          out << value;
-        } else {
+        if (name.empty() || appendValue(name, out) != 0) {
           out << "${" << name;
           if (closed) out += '}';
         }
       } else {
-        ZuString name, value;
+        ZuString name;
         for (; isAlnum(*it); ++it) name += static_cast<char>(*it);
-        if (!name.empty() && lookup(name, value) == 0) {
-          out << value;
-        } else {
+        if (name.empty() || appendValue(name, out) != 0) {
           out << '$' << name;
         }
       }
       continue;
     }
-    copyCurrent(it, out);
-    ++it;
+    // Plain characters up to the next one that matters, in one piece.
+    const int from = it.start();
+    do {
+      ++it;
+    } while (!it.atEnd() && *it != '"' && *it != '%' && (*it != '$' || quoted));
+    out.append(it.string().chars() + from, it.start() - from);
   }
 }

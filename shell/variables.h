@@ -10,11 +10,16 @@ class VariableFilter : public ZuStrFilter {
  public:
   explicit VariableFilter(TovdosShell &shell) : shell(shell) {}
   void filter(ZuString::Iter &it, ZuString &out) override;
+  // False when filtering would give text back unchanged: it holds no "%" or
+  // "$" (and no zero byte, where the walk stops).
+  static bool applies(const ZuString &text);
   // 0 and value set when name (with its modifier) is defined, else 1.
   int lookup(ZuString &name, ZuString &value);
   void cnv_digit(ZuString::Iter &it, ZuString &out);
   void cnv_asterisk(ZuString::Iter &it, ZuString &out);
 
  private:
+  // lookup's work: the value appended to out (0), or out left as it is (1).
+  int appendValue(const ZuString &name, ZuString &out);
   TovdosShell &shell;
 };
