@@ -44,8 +44,8 @@ fuzz:
 	  name=$${t#fuzz_}; mkdir -p build-fuzz/corpus/$$name build-fuzz/crashes/$$name; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
 	  build-fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	    -artifact_prefix=build-fuzz/crashes/$$name/ -print_final_stats=1 \
-	    build-fuzz/corpus/$$name fuzz/corpus/$$name 2>build-fuzz/$$name.log \
+	    -artifact_prefix=$(CURDIR)/build-fuzz/crashes/$$name/ -print_final_stats=1 \
+	    $(CURDIR)/build-fuzz/corpus/$$name $(CURDIR)/fuzz/corpus/$$name 2>build-fuzz/$$name.log \
 	    || { tail -40 build-fuzz/$$name.log; exit 1; }; \
 	  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' build-fuzz/$$name.log; \
 	done

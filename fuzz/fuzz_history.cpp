@@ -19,7 +19,9 @@ FUZZ_TARGET(history) {
     hist.set(-1, result);
     hist.pack();
   } else {
-    FUZZ_CHECK(result.endsWith(": event not found.\n"));
+    const std::string message(result.chars());
+    const std::string tail = ": event not found.\n";
+    FUZZ_CHECK(message.size() > tail.size() && message.compare(message.size() - tail.size(), tail.size(), tail) == 0);
     hist.removeLast();
   }
   // Substituting into the source string itself.
