@@ -1,8 +1,6 @@
 // The foundation library beside the standard library doing the same work.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,17 +12,6 @@
 
 #include "foundation/reader.h"
 #include "foundation/zuhash.h"
-#include "platform/host.h"
-
-// Stand-ins while the host layer is not linked in; the real ones win.
-__attribute__((weak)) std::FILE *host::fopen(const char *path, const char *mode) {
-  return std::fopen(path, mode);
-}
-__attribute__((weak)) std::FILE *host::popen(const char *line, const char *mode) {
-  return ::popen(line, mode);
-}
-__attribute__((weak)) int host::pclose(std::FILE *fp) { return ::pclose(fp); }
-__attribute__((weak)) int host::dupSaved(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
 namespace {
 

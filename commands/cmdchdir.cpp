@@ -10,9 +10,6 @@
 #include "fs/zudir.h"
 #include "shell/shell.h"
 
-// Until the console layer provides the title, changing it does nothing.
-__attribute__((weak)) void Console::setConsoleTitle(const char *) {}
-
 namespace {
 
 ZuVector dirStack;      // element 0 the bottom (oldest), the last the top

@@ -134,10 +134,11 @@ int cmd_foreach(TovdosShell &shell, const ZuString &args) {
   if (rest.at(0) == '(') rest.shift();
   if (rest.lastchar() == ')') rest.chop();
   rest.trim();
+  ZuVector words;
+  rest.splitTo(words);
   ZuVector values;
-  ZuString word;
-  while (!rest.empty()) {
-    rest.splitTo(word, rest);
+  for (int w = 0; w < words.size(); ++w) {
+    const ZuString &word = *words.str(w);
     ZuVector matches;
     if (fnexplode(word.chars(), matches) != 0) {
       *shell.err() << "foreach: memory allocation error\n";

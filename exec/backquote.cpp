@@ -23,12 +23,15 @@ int backquoteDepth = 0;
 // Runs cmd on shell with handle 1 on fd. The shell's writers are set aside,
 // so that a redirection or pipe already installed for the outer command
 // neither takes the output nor is undone by the inner one; so are the
-// here-documents of the outer line.
-void runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
+// here-documents of the outer line. -1 when handle 1 could not be moved.
+int runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
   std::fflush(stdout);
   std::fflush(stderr);
   const int saved = host::dupSaved(1);
-  ::dup2(fd, 1);
+  if (saved < 0 || ::dup2(fd, 1) < 0) {
+    if (saved >= 0) ::close(saved);
+    return -1;
+  }
   Writer **outSlot = shell.outSlot();
   Writer **errSlot = shell.errSlot();
   Writer *outerOut = *outSlot;
@@ -53,6 +56,7 @@ void runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
   std::fflush(stderr);
   ::dup2(saved, 1);
   ::close(saved);
+  return 0;
 }
 
 }  // namespace
@@ -86,8 +90,13 @@ int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shel
     conErr << "`" << cmd << "`: can't open temporary file.\n";
     return -2;
   }
-  runCaptured(shell, cmd, fileno(fp));
+  const int ran = runCaptured(shell, cmd, fileno(fp));
   std::fclose(fp);
+  if (ran < 0) {
+    host::remove(name.chars());
+    conErr << "`" << cmd << "`: can't open temporary file.\n";
+    return -2;
+  }
 
   int result = 0;
   {

@@ -9,6 +9,7 @@
 // from the OS/2 keyboard (0x100 + scan code).
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +29,12 @@ int eraseChar = 0x7F;
 // A byte read ahead (after a CR on a pipe), or -1.
 int pending = -1;
 
+// Bytes typed ahead while a command ran went through the terminal's normal
+// mode, where Enter became a line feed: that many bytes still to be read.
+int typedAhead = 0;
+bool typedAheadMapsCr = false;
+bool lastWasTypedAhead = false;   // of the byte readByte gave last
+
 // SIGTERM and SIGHUP.
 void (*terminateHook)() = nullptr;
 volatile sig_atomic_t waitingForKey = 0;   // blocked in poll/read for a key
@@ -46,6 +53,7 @@ void restoreMode() {
     ::tcsetattr(0, TCSADRAIN, &savedMode);
   }
   rawNow = false;
+  typedAhead = 0;
 }
 
 [[noreturn]] void endBySignal(int sig) {
@@ -104,7 +112,11 @@ void enterRaw() {
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  if (::tcsetattr(0, TCSADRAIN, &t) == 0) rawNow = true;
+  if (::tcsetattr(0, TCSADRAIN, &t) != 0) return;
+  rawNow = true;
+  int avail = 0;
+  typedAhead = ::ioctl(0, FIONREAD, &avail) == 0 && avail > 0 ? avail : 0;
+  typedAheadMapsCr = (savedMode.c_iflag & ICRNL) != 0;
 }
 
 // One byte; -1 at end of input or on a read error, -2 when nothing came
@@ -116,8 +128,9 @@ int readByte(int timeoutMs) {
     return c;
   }
   for (;;) {
-    if (deferredSignal) endBySignal(deferredSignal);
+    // Marked first, so that a signal is either seen here or ends the shell at once.
     waitingForKey = 1;
+    if (deferredSignal) endBySignal(deferredSignal);
     struct pollfd pfd = {0, POLLIN, 0};
     const int r = ::poll(&pfd, 1, timeoutMs);
     if (r == 0) {
@@ -132,7 +145,11 @@ int readByte(int timeoutMs) {
     unsigned char c;
     const ssize_t n = ::read(0, &c, 1);
     waitingForKey = 0;
-    if (n == 1) return c;
+    if (n == 1) {
+      lastWasTypedAhead = typedAhead > 0;
+      if (lastWasTypedAhead) --typedAhead;
+      return c;
+    }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return -1;
   }
@@ -332,6 +349,7 @@ int getkey() {
   if (tty) enterRaw();
   const int c = readByte(-1);
   if (c < 0) return -1;
+  if (tty && lastWasTypedAhead && c == '\n' && typedAheadMapsCr) return 0x0D;
   if (c == ESC) return afterEscape(false);
   if (!tty) {
     if (c == '\n') return 0x0D;

@@ -144,5 +144,9 @@ std::string hostPathList(const char *list);
 // (process.cpp) The environment a child gets: the shell's, with PATH turned
 // back into host form.
 std::vector<std::string> childEnvironment();
+// Variables that hold one host path. With more than one drive mapped, init()
+// writes an absolute value with its drive letter (PATH elements too), so that
+// it keeps its meaning whichever drive is current; children get host form.
+inline constexpr const char *hostPathVariables[] = {"HOME", "TEMP", "TMP"};
 
 }  // namespace host

@@ -261,12 +261,39 @@ void splitPath(const char *dospath, std::string &dir, std::string &last) {
   last.assign(p + cut);
 }
 
+namespace {
+
+int mappedDrives() {
+  int n = 0;
+  for (const Drive &d : drives) n += d.mapped;
+  return n;
+}
+
+// With several drives, "/usr/bin" would mean the root of whichever drive is
+// current; an absolute host path is written with its drive letter instead.
+std::string qualified(const std::string &hostpath, bool several) {
+  if (!several || hostpath.empty() || hostpath[0] != '/') return hostpath;
+  std::string dos;
+  toDos(hostpath.c_str(), dos);
+  return dos.size() > 1 && dos[1] == ':' ? dos : hostpath;
+}
+
+}  // namespace
+
 void init() {
   loadDrives();
+  const bool several = mappedDrives() > 1;
   if (const char *path = std::getenv("PATH")) {
-    std::string shellForm = path;
-    for (char &c : shellForm)
-      if (c == ':') c = ';';
+    std::string shellForm;
+    const std::string text = path;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = text.find(':', start);
+      shellForm += qualified(text.substr(start, end - start), several);
+      if (end == std::string::npos) break;
+      shellForm += ';';
+      start = end + 1;
+    }
     ::setenv("PATH", shellForm.c_str(), 1);
   }
   const char *temp = std::getenv("TEMP");
@@ -274,6 +301,10 @@ void init() {
   if ((temp == nullptr || *temp == '\0') && (tmp == nullptr || *tmp == '\0')) {
     const char *tmpdir = std::getenv("TMPDIR");
     ::setenv("TMP", tmpdir && *tmpdir ? tmpdir : "/tmp", 1);
+  }
+  for (const char *name : hostPathVariables) {
+    if (const char *value = std::getenv(name))
+      ::setenv(name, qualified(value, several).c_str(), 1);
   }
 }
 

@@ -430,8 +430,20 @@ void interruptHandler(void (*fn)(int)) { std::signal(SIGINT, fn); }
 std::vector<std::string> childEnvironment() {
   std::vector<std::string> env;
   for (char **e = environ; e && *e; ++e) {
-    if (std::strncmp(*e, "PATH=", 5) == 0) env.push_back("PATH=" + hostPathList(*e + 5));
-    else env.push_back(*e);
+    if (std::strncmp(*e, "PATH=", 5) == 0) {
+      env.push_back("PATH=" + hostPathList(*e + 5));
+      continue;
+    }
+    env.push_back(*e);
+    for (const char *name : hostPathVariables) {
+      const std::size_t n = std::strlen(name);
+      const char *value = *e + n + 1;
+      if (std::strncmp(*e, name, n) != 0 || (*e)[n] != '=' || !std::isalpha(static_cast<unsigned char>(value[0])) ||
+          value[1] != ':')
+        continue;
+      std::string hostValue;
+      if (toHost(value, hostValue) == 0) env.back() = std::string(name) + "=" + hostValue;
+    }
   }
   return env;
 }

@@ -316,10 +316,9 @@ void TovdosShell::rebuildSegment(const ZuString &segment, ZuString &out) {
   out << word << ' ' << args;
 }
 
-int TovdosShell::interpret1(const ZuString &piece) {
+int TovdosShell::rebuild(const ZuString &piece, ZuString &rebuilt) {
   ZuString line(piece);
   line.trim();
-  errno = 0;
   if (line.empty()) return 0;
   const char *s = line.chars();
   const int n = line.length();
@@ -335,7 +334,6 @@ int TovdosShell::interpret1(const ZuString &piece) {
     return 0;
   }
 
-  ZuString rebuilt;
   // "2>&1" and "|&" at the end are redirections, not a background start.
   if (s[n - 1] == '&' && (n < 2 || (s[n - 2] != '>' && s[n - 2] != '|'))) {
     const ZuString *start = properties.getString("start");
@@ -356,6 +354,13 @@ int TovdosShell::interpret1(const ZuString &piece) {
     rebuilt << " | ";
     rest = after;
   }
+  return 1;
+}
+
+int TovdosShell::interpret1(const ZuString &piece) {
+  errno = 0;
+  ZuString rebuilt;
+  if (rebuild(piece, rebuilt) == 0) return 0;
   return interpret2(rebuilt);
 }
 

@@ -50,6 +50,10 @@ class TovdosShell : public ZuObject {
   int interpret(const ZuString &cmd);
   int interpret1(const ZuString &cmd);
   int interpret2(const ZuString &line);
+  // interpret1's first half: drive letters and labels are handled here (0);
+  // otherwise the line with background start, pipeline segments, aliases and
+  // associations applied is appended to rebuilt (1).
+  int rebuild(const ZuString &piece, ZuString &rebuilt);
 
   Writer *out() const { return out_; }
   Writer *err() const { return err_; }

@@ -190,3 +190,96 @@ TEST(ReadLine, DispatchOfUnboundAndOutOfMapCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct UncompleteChar {
+  explicit UncompleteChar(const char *v) { properties.put(ZuString("uncompletechar"), new ZuString(v)); }
+  ~UncompleteChar() { properties.remove(ZuString("uncompletechar")); }
+};
+
+TEST(CurrentWord, EndsAtTheCursorAndKeepsQuotes) {
+  struct Case { const char *text; int back; const char *word; int start; };
+  const Case cases[] = {
+      {"cd \"Program Files", 0, "\"Program Files", 3},
+      {"ls -l ", 0, "", 6},
+      {"ls foo.c", 2, "foo", 3},
+      {"  x", 0, "x", 2},
+      {"", 0, "", 0},
+      {"set PATH=c:\\", 0, "PATH=c:\\", 4},
+  };
+  for (const Case &c : cases) {
+    ScriptedLine ed;
+    ed.begin();
+    ed.type(c.text);
+    for (int i = 0; i < c.back; ++i) ed.interpret(0x14B);
+    int start = -1, len = -1;
+    const ZuString w = ed.current_word(start, len);
+    EXPECT_STREQ(w.chars(), c.word) << c.text;
+    EXPECT_EQ(start, c.start) << c.text;
+    EXPECT_EQ(len, ed.pos - c.start) << c.text;
+  }
+}
+
+TEST(CurrentWord, UncompleteCharsSeparateToo) {
+  UncompleteChar u(" = ");
+  ScriptedLine ed;
+  ed.begin();
+  ed.type("set PATH=c:\\");
+  int start, len;
+  EXPECT_STREQ(ed.current_word(start, len).chars(), "c:\\");
+  EXPECT_EQ(start, 9);
+  ed.type(" \"a=b");   // inside quotes it does not separate
+  EXPECT_STREQ(ed.current_word(start, len).chars(), "\"a=b");
+}
+
+TEST(HistoryWords, WordsOfEntriesAndTheirCount) {
+  ScriptedLine ed;
+  ed.history << "echo \"a b\" c" << "";
+  ZuString w;
+  ed.get_nline_nword(0, 1, w);
+  EXPECT_STREQ(w.chars(), "\"a b\"");
+  ed.get_nline_nword(0, 2, w);
+  EXPECT_STREQ(w.chars(), "c");
+  ed.get_nline_nword(0, 3, w);
+  EXPECT_STREQ(w.chars(), "");
+  ed.get_nline_nword(1, 0, w);
+  EXPECT_STREQ(w.chars(), "");
+  ed.get_nline_nword(7, 0, w);
+  EXPECT_STREQ(w.chars(), "");
+  ed.get_nline_nword(-1, 0, w);
+  EXPECT_STREQ(w.chars(), "");
+  EXPECT_EQ(GetLine::count_words("echo \"a b\" c"), 3);
+  EXPECT_EQ(GetLine::count_words("  "), 0);
+  EXPECT_EQ(GetLine::count_words(" x\ty "), 2);
+}
+
+TEST(HistoryWords, WordSearchesSkipFirstWordsInBothDirections) {
+  ScriptedLine ed;
+  ed.history << "pa pb" << "pc" << "x pd pe";
+  int line = 2, word = 0;
+  ZuString out;
+  EXPECT_EQ(ed.seekWordForward(line, word, "p", out), 0);
+  EXPECT_STREQ(out.chars(), "pd");
+  EXPECT_EQ(ed.seekWordForward(line, word, "p", out), 0);
+  EXPECT_STREQ(out.chars(), "pe");
+  EXPECT_EQ(ed.seekWordForward(line, word, "p", out), 0);   // pc is a first word
+  EXPECT_STREQ(out.chars(), "pb");
+  EXPECT_EQ(ed.seekWordForward(line, word, "p", out), -1);
+  line = 0;
+  word = 1;
+  EXPECT_EQ(ed.seekWordBackward(line, word, "p", out), 0);
+  EXPECT_STREQ(out.chars(), "pe");
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(ed.seekWordBackward(line, word, "p", out), 0);
+  EXPECT_STREQ(out.chars(), "pd");
+  EXPECT_EQ(ed.seekWordBackward(line, word, "p", out), -1);
+  line = 3;
+  EXPECT_EQ(ed.seekLineForward(line, "p"), 0);
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(ed.seekLineBackward(line, "x"), 0);
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(ed.seekLineBackward(line, ""), -1);
+}
+
+}  // namespace

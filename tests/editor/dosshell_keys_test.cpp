@@ -132,6 +132,14 @@ TEST_F(KeysFromTerminal, RawWhileReadingAndRestoredAfter) {
   EXPECT_EQ(t.c_iflag, initial_.c_iflag);
 }
 
+TEST_F(KeysFromTerminal, EnterTypedAheadWhileACommandRanStillEntersTheLine) {
+  // Typed while the terminal was in its normal mode: Enter arrived as a line feed.
+  ASSERT_EQ(::write(master_, "ls\r", 3), 3);
+  EXPECT_EQ(keys(3), (std::vector<int>{'l', 's', 0x0D}));
+  type({"\n"});
+  EXPECT_EQ(host::getkey(), 0x0A);   // Ctrl-J typed at the editor stays itself
+}
+
 TEST_F(KeysFromTerminal, EndOfInputWhenTheTerminalCloses) {
   type({"k"});
   EXPECT_EQ(host::getkey(), 'k');

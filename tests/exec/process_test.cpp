@@ -23,6 +23,11 @@ class ProcessTest : public ::testing::Test {
       const char *v = std::getenv(name);
       saved[name] = v ? v : "";
     }
+    // From the root, so that C is the current drive wherever the tests run.
+    char buf[4096];
+    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+    cwd = buf;
+    ASSERT_EQ(chdir("/"), 0);
     setenv("TOVDOS_DRIVES", "C=/;D=/tmp", 1);
     setenv("PATH", "/usr/bin:/bin", 1);
     host::init();
@@ -31,6 +36,7 @@ class ProcessTest : public ::testing::Test {
     dir = tmpl;
   }
   void TearDown() override {
+    if (chdir(cwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << cwd;
     for (auto &[name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
     host::init();
     for (auto &[name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
@@ -57,7 +63,7 @@ class ProcessTest : public ::testing::Test {
   }
 
   std::map<std::string, std::string> saved;
-  std::string dir;
+  std::string dir, cwd;
 };
 
 TEST_F(ProcessTest, HostCommandLineTable) {
@@ -96,7 +102,7 @@ TEST_F(ProcessTest, SystemStatusAndErrno) {
 
 TEST_F(ProcessTest, ChildGetsHostPath) {
   const char *path = std::getenv("PATH");
-  ASSERT_STREQ(path, "/usr/bin;/bin");
+  ASSERT_STREQ(path, "C:\\usr\\bin;C:\\bin");   // two drives: host paths carry their letter
   EXPECT_EQ(captured([] { host::system("echo $PATH"); }), "/usr/bin:/bin\n");
 }
 

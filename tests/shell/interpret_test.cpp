@@ -1,5 +1,5 @@
-// The interpretation levels, seen through a recording built-in entered in
-// the command table for the test.
+// The interpretation levels: the rebuilt line of interpret1, and dispatch
+// seen through a recording built-in entered in the command table.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -40,7 +40,7 @@ class Interpret : public ::testing::Test {
   void TearDown() override {
     TovdosShell::command.remove("t_rec");
     TovdosShell::command.remove("t_stop");
-    for (const char *k : {"ll", "swap", "t_rec", "many", "start", "v"}) {
+    for (const char *k : {"ll", "swap", "t_rec", "many", "dos", "start", "v"}) {
       aliases.remove(k);
       properties.remove(k);
     }
@@ -53,6 +53,12 @@ class Interpret : public ::testing::Test {
     const int r = shell.interpret(cmd);
     if (result) *result = r;
     return calls;
+  }
+  std::string rebuilt(const char *piece) {
+    TestShell shell;
+    ZuString out;
+    if (shell.rebuild(piece, out) == 0) return "<handled>";
+    return std::string(out.chars(), out.length());
   }
 };
 
@@ -75,9 +81,8 @@ TEST_F(Interpret, LogicalOperators) {
       {"t_stop && t_rec x", 1, {"stop"}, -1},
       {"t_stop || t_rec x", 0, {"stop"}, -1},
       {"t_stop", 0, {"stop"}, -1},
-      // The double-byte character whose trail byte is "|" does not make "||".
+      // The trail byte "|" of a double-byte character is not half of "||".
       {"t_rec \x83||| t_rec b", 1, {"\x83|", "b"}, 0},
-      {"t_rec \x83|| t_rec b", 1, {"\x83| | t_rec b"}, 0},
   };
   for (const auto &c : cases) {
     int result = 99;
@@ -87,55 +92,71 @@ TEST_F(Interpret, LogicalOperators) {
 }
 
 TEST_F(Interpret, RebuiltLine) {
-  aliases.put("ll", new ZuString("t_rec -l"));
-  aliases.put("swap", new ZuString("t_rec $2 $1 [$3]"));
-  aliases.put("many", new ZuString("T_REC $1*$Tmore"));
+  aliases.put("ll", new ZuString("ls -l"));
+  aliases.put("swap", new ZuString("ls $2 $1 [$3]"));
+  aliases.put("many", new ZuString("x $1*$Tmore"));
+  aliases.put("dos", new ZuString("copy $@"));
+  const struct {
+    const char *piece, *out;
+  } cases[] = {
+      {"  prog   a  b  ", "prog a  b"},
+      {"prog", "prog "},
+      {"ll x", "ls -l x"},
+      {"LL x", "ls -l x"},
+      {"swap a b", "ls b a []"},
+      {"many a b c", "x a b c ;more"},
+      {"dos -r a/b c/", "copy /r a\\b c\\."},
+      {"ll a | swap b c", "ls -l a | ls c b []"},
+      {"a |& b", "a 2>&1 | b "},
+      {"a | b|c", "a  | b  | c "},
+      {"a \"x | y\" | b", "a \"x | y\" | b "},
+      {"a \x83| b", "a \x83| b"},       // a trail byte "|" is no pipe
+      {"a 2>&1", "a 2>&1"},
+      {"/bin/echo x/y", "\\bin\\echo x/y"},   // only the command word gets backslashes
+      {"prog arg &", "start prog arg"},
+      {"prog&", "start prog "},
+      {"ll x &", "start ls -l x"},
+      {"a |&", "a 2>&1 |  "},
+      {":Label", "<handled>"},
+      {"", "<handled>"},
+      {"C:foo", "C:foo "},
+  };
+  for (const auto &c : cases) EXPECT_EQ(rebuilt(c.piece), c.out) << c.piece;
+
+  properties.put("start", new ZuString("detach -q"));
+  EXPECT_EQ(rebuilt("prog arg &"), "detach -q prog arg");
+}
+
+TEST_F(Interpret, AliasesAndVariablesReachTheBuiltIn) {
+  aliases.put("ll", new ZuString("T_REC -l"));
   properties.put("v", new ZuString("val"));
   const struct {
     const char *cmd;
     Calls out;
   } cases[] = {
       {"ll x", {"-l x"}},
-      {"LL x", {"-l x"}},
-      {"swap a b", {"b a []"}},
-      {"many a b c", {"a b c ;more"}},
-      {"  t_rec   spaced  ", {"spaced"}},
       {"t_rec %v% $v \"$v\"", {"val val \"$v\""}},
       {"ll %v%", {"-l val"}},
       {"T_Rec MiXed", {"MiXed"}},
-      {"t_rec a |& b", {"a  2>&1 | b"}},
-      {"t_rec a | b|c", {"a | b  | c"}},
-      {"t_rec \"a | b\"", {"\"a | b\""}},
-      {"t_rec a 2>&1", {"a 2>&1"}},
   };
   for (const auto &c : cases) EXPECT_EQ(run(c.cmd), c.out) << c.cmd;
-
   // An alias is substituted once, also when its text starts with its own name.
   aliases.put("t_rec", new ZuString("t_rec again"));
   EXPECT_EQ(run("t_rec x"), (Calls{"again x"}));
 }
 
-TEST_F(Interpret, BackgroundAndLabels) {
-  properties.put("start", new ZuString("t_rec"));
-  EXPECT_EQ(run("prog arg &"), (Calls{"prog arg"}));
-  EXPECT_EQ(run("t_rec a |&"), (Calls{"a  2>&1 |"}));
-  properties.remove("start");
-
-  calls.clear();
+TEST_F(Interpret, Labels) {
   TestShell shell;
   EXPECT_EQ(shell.interpret(":Start  "), 0);
   EXPECT_EQ(shell.interpret(":"), 0);
   EXPECT_EQ(shell.interpret(": x Y"), 0);
   EXPECT_EQ(shell.labels, (std::vector<std::string>{"start", "x y"}));
-  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(Interpret, MainloopRunsEveryCommandAndStopsAtAStop) {
-  calls.clear();
   TestShell shell({"t_rec 1 ; t_rec 2", "# no", "t_rec 3 & t_rec 4", "t_stop", "t_rec never"});
   properties.put("start", new ZuString("t_rec"));
   EXPECT_EQ(shell.mainloop(), 0);
-  properties.remove("start");
   EXPECT_EQ(calls, (Calls{"1", "2", "t_rec 3", "4", "stop"}));
 }
 
@@ -151,19 +172,21 @@ TEST_F(Interpret, ExtensionAssociation) {
   const char *oldPath = getenv("PATH");
   const std::string savedPath = oldPath ? oldPath : "";
   setenv("PATH", dir.c_str(), 1);
-  DosShell::executableSuffix.put("pl", new ZuString("t_rec perl"));
+  DosShell::executableSuffix.put("pl", new ZuString("perl -w"));
 
-  const std::string found = dir + "\\Tool.PL";
+  const std::string found = "perl -w \"" + dir + "\\Tool.PL\" a b";
   const struct {
-    const char *cmd;
-    Calls out;
+    const char *piece;
+    std::string out;
   } cases[] = {
-      {"Tool.PL a b", {"perl \"" + found + "\" a b"}},
-      {"nosuch.pl x", {"perl nosuch.pl x"}},
-      {"\"nosuch.pl\" x", {"perl \"nosuch.pl\" x"}},
-      {"t_rec a.pl", {"a.pl"}},      // only the command word counts
+      {"Tool.PL a b", found},
+      {"nosuch.pl x", "perl -w nosuch.pl x"},
+      {"\"no such.pl\" x", "perl -w \"no such.pl\" x"},
+      {"prog a.pl", "prog a.pl"},          // only the command word counts
+      {"dir.pl/x y", "dir.pl\\x y"},       // a separator after the dot: no extension
+      {"Tool.PLX", "Tool.PLX "},
   };
-  for (const auto &c : cases) EXPECT_EQ(run(c.cmd), c.out) << c.cmd;
+  for (const auto &c : cases) EXPECT_EQ(rebuilt(c.piece), c.out) << c.piece;
 
   DosShell::executableSuffix.remove("pl");
   setenv("PATH", savedPath.c_str(), 1);

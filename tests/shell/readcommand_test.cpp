@@ -83,3 +83,28 @@ TEST(ReadCommand, Continuation) {
   }
   properties.remove("multilinequote");
 }
+
+TEST(ReadCommand, HistorySubstitution) {
+  properties.put("history", new ZuString(""));
+  History history;
+  TestShell shell({"print a", "!! ; x", "!zzz ; never", "print b"});
+  shell.history = &history;
+  EXPECT_EQ(commands(shell), (Lines{"print a", "print a", " x", "", "print b"}));
+  // The substituted line replaced the newest entry; the failed one is gone.
+  ASSERT_EQ(history.size(), 3);
+  EXPECT_STREQ(history[0]->chars(), "print a");
+  EXPECT_STREQ(history[1]->chars(), "print a ; x");
+  EXPECT_STREQ(history[2]->chars(), "print b");
+
+  // A shell without a history of its own borrows its parent's and leaves it
+  // alone; the search starts below the newest entry, which at the keyboard is
+  // the line that started the nested shell.
+  TestShell child({"!p"}, &shell);
+  EXPECT_EQ(commands(child), (Lines{"print a", " x"}));
+  EXPECT_EQ(history.size(), 3);
+  properties.remove("history");
+
+  TestShell off({"!!"});
+  off.history = &history;
+  EXPECT_EQ(commands(off), (Lines{"!!"}));
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/history.h"
 #include "shell/shell.h"
 
 class TestShell : public TovdosShell {
@@ -17,8 +18,10 @@ class TestShell : public TovdosShell {
     prompts.push_back(top ? top->chars() : "");
     if (next >= lines.size()) return -1;
     line = lines[next++].c_str();
+    if (history) *history << line;   // as the line editor keeps what it read
     return line.length();
   }
+  History *getHistoryObject() override { return history; }
   bool operator!() const override { return next >= lines.size(); }
   const char *className() const override { return "TestShell"; }
 
@@ -43,6 +46,7 @@ class TestShell : public TovdosShell {
   std::vector<std::string> prompts;
   std::vector<std::string> labels;
   size_t next = 0;
+  History *history = nullptr;   // not owned
 
  private:
   bool hasArgs = false;

@@ -161,8 +161,10 @@ TEST(ConsolePty, CtrlCGivesAnEmptyLine) {
   ASSERT_TRUE(s.send("print never"));
   ASSERT_TRUE(s.waitForText("$ print never"));
   ASSERT_TRUE(s.send(key::ctrl('c')));
-  ASSERT_TRUE(s.waitUntil([&] { return s.screen().cursorRow() == rowOf(s, "$ print never") + 1; },
-                          "a new prompt below"));
+  ASSERT_TRUE(s.waitUntil([&] {
+    return s.screen().cursorRow() == rowOf(s, "$ print never") + 1 && s.screen().cursorCol() == 2;
+  }, "a new prompt below"));
+  ASSERT_TRUE(s.waitForRawMode());
   ASSERT_TRUE(run(s, "print ok"));
   EXPECT_GE(rowOf(s, "ok"), 0);
   EXPECT_EQ(rowOf(s, "never"), rowOf(s, "$ print never"));   // the text stays, it did not run
@@ -225,8 +227,14 @@ TEST(ConsolePty, SignalsRestoreTheTerminalAndSaveTheHistory) {
     if (sig == SIGTERM) ASSERT_TRUE(s.signal(SIGTERM));
     else s.hangup();
     ASSERT_TRUE(s.waitExit());
-    EXPECT_EQ(s.exitSignal(), sig);
-    if (sig == SIGTERM) EXPECT_TRUE(s.terminalRestored());
+    if (sig == SIGTERM) {
+      EXPECT_EQ(s.exitSignal(), SIGTERM);
+      EXPECT_TRUE(s.terminalRestored());
+    } else {
+      // A closed terminal wakes the reader before the signal is sent: the
+      // shell ends by the signal or by the end of its input, either way saving.
+      EXPECT_TRUE(s.exitSignal() == SIGHUP || s.exitCode() == 0) << s.exitCode();
+    }
     EXPECT_EQ(slurp(s.dir() + "/hist"), "print kept\n") << sig;
   }
 }
@@ -251,6 +259,61 @@ TEST(ConsolePty, RedrawIsIncremental) {
   ASSERT_TRUE(s.waitForText("y" + longLine.substr(0, 10)));
   s.settle();
   EXPECT_LE(s.output().size() - mark, 2u * 62u + 4u) << visible(s.output().substr(mark));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsolePty, BlockPromptWhileAnIfIsOpen) {
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=$$ "}));
+  ASSERT_TRUE(run(s, "if 1 == 1 then", "then>"));
+  EXPECT_EQ(s.screen().line(s.screen().cursorRow()), "then>");
+  ASSERT_TRUE(run(s, "print inside", "then>"));
+  ASSERT_TRUE(run(s, "endif"));
+  EXPECT_EQ(s.screen().line(s.screen().cursorRow()), "$");
+  EXPECT_TRUE(s.screen().contains("inside"));
+}
+
+TEST(ConsolePty, CommandsRunWithTheTerminalAsItWas) {
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=$$ "}));
+  ASSERT_TRUE(run(s, "stty -a"));
+  const std::string text = s.screen().text();
+  EXPECT_NE(text.find(" icanon"), std::string::npos) << s.describe();
+  EXPECT_EQ(text.find("-icanon"), std::string::npos) << s.describe();
+  EXPECT_EQ(text.find("-isig"), std::string::npos) << s.describe();
+  EXPECT_EQ(text.find("-icrnl"), std::string::npos) << s.describe();
+}
+
+TEST(ConsolePty, ASignalDuringACommandEndsTheShellWhenItIsDone) {
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=$$ ", "-Dsavehist=hist"}));
+  const size_t mark = s.output().size();
+  ASSERT_TRUE(s.send(std::string("sleep 0.3 ; print done") + key::Enter));
+  ASSERT_TRUE(s.waitForOutput("\n", mark));
+  ASSERT_TRUE(s.signal(SIGTERM));
+  ASSERT_TRUE(s.waitExit());
+  EXPECT_EQ(s.exitSignal(), SIGTERM);
+  EXPECT_TRUE(s.screen().contains("done")) << "the command ran to its end";
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(slurp(s.dir() + "/hist"), "sleep 0.3 ; print done\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsolePty, ClearScreenRedrawsPromptAndLineAtTheTop) {
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=$$ "}));
+  ASSERT_TRUE(run(s, "print first"));
+  ASSERT_TRUE(s.send("abc def" + std::string(key::Left) + key::ctrl('l')));
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().line(0) == "$ abc def"; }, "the line at the top"));
+  EXPECT_FALSE(s.screen().contains("first"));
+  EXPECT_EQ(s.screen().cursorRow(), 0);
+  EXPECT_EQ(s.screen().cursorCol(), 8);
 }
 
 }  // namespace

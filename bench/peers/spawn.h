@@ -1,0 +1,40 @@
+// Running one program and measuring it: wall time around fork..wait4 and the
+// child's peak resident set from wait4's rusage.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace peers {
+
+struct Command {
+  std::vector<std::string> argv;  // argv[0] is an absolute path
+  std::string cwd;                // where the program runs
+  std::string in = "/dev/null";   // standard input
+  std::string out;                // standard output, truncated first
+  std::string err;                // standard error, truncated first
+  std::vector<std::string> env;   // the whole environment, "NAME=value"
+};
+
+struct Sample {
+  double ms = 0;        // wall time
+  long maxrssKb = 0;    // ru_maxrss of the child
+  int status = 0;       // exit status, or 128 + signal
+  bool timedOut = false;
+  std::string failure;  // set when the program could not be started
+};
+
+// Runs the command to its end; a run longer than timeoutSec is killed.
+Sample run(const Command &c, int timeoutSec);
+
+// Absolute path of a program found along PATH; empty when there is none.
+std::string findProgram(const std::string &name);
+
+// The driver's environment without the variables that would make a peer
+// read start-up files, plus HOME and LC_ALL=C.
+std::vector<std::string> cleanEnv(const std::string &home);
+
+std::string readFile(const std::string &path);
+bool writeFile(const std::string &path, const std::string &text);
+
+}  // namespace peers

@@ -1,0 +1,59 @@
+// The directory lister's pieces: the entry order, executables, colours and
+// the two layouts (columns and the long format).
+#pragma once
+
+#include "foundation/writer.h"
+#include "foundation/zuhash.h"
+#include "foundation/zustring.h"
+#include "fs/zudir.h"
+
+enum ZuCompareType { BY_NAME = 0, BY_TIME = 1, BY_SIZE = 2 };
+
+// Orders ZuFileStat entries: names byte by byte, time newest first, size
+// largest first; reversed on request.
+class ZuFileComparer : public ZuComparer {
+ public:
+  ZuFileComparer() = default;
+  ZuFileComparer(int reverse, ZuCompareType type) : type(type), reverse(reverse) {}
+  int operator()(const ZuObject *a, const ZuObject *b) override;
+  void set_reverse(int r) { reverse = r; }
+  void set_type(ZuCompareType t) { type = t; }
+  ZuCompareType sortType() const { return type; }
+
+ private:
+  ZuCompareType type = BY_NAME;
+  int reverse = 0;
+};
+
+struct LsFlags {
+  bool longFormat = false;   // -l
+  bool all = false;          // -a
+  bool onePerLine = false;   // -1
+  bool recursive = false;    // -R
+};
+
+// Appends the decimal digits of n.
+void filesize2str(unsigned long long n, ZuString &s);
+
+// The colours back to their defaults, then LS_COLORS over them: 0, or 1
+// after a syntax error (entries before it stay in force).
+int loadLsColors(Writer &err);
+// The escape sequence of one colour key ("fi", "di", ..., "ec"); empty for others.
+const ZuString &lsColor(const char *key);
+
+// By name: PATHEXT (or .EXE, .COM, .BAT), then the executable-suffix table.
+bool isExecutable(const ZuString &name);
+// The entry is executable by its name, or by its owner's permission.
+bool isExecutableEntry(const ZuFileStat &e);
+const ZuString &colorOf(const ZuFileStat &e);
+
+// Columns a name takes on the screen (a double-byte character takes two).
+int displayWidth(const char *name);
+// The widest name, one more for a name that gets a mark, at least 1.
+int nameColumnWidth(const ZuVector &entries);
+// The screen width for the columns: the option "width" when it is 20..255, else 80.
+int listingWidth();
+
+// Writes the entries (ZuFileStat) in the layout of the flags, with colours
+// when the writer is a terminal.
+void printEntries(const ZuVector &entries, const LsFlags &flags, Writer &out);
