@@ -31,8 +31,11 @@ check-asan:
 # The end-to-end cases with tovdos under valgrind: any memory error or
 # definite leak fails the case.
 VALGRIND ?= valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite
-check-valgrind: build
-	cd $(BUILD) && TOVDOS_E2E_WRAPPER="$(VALGRIND)" ctest --output-on-failure -j $(JOBS) -R '/e2e/'
+# (A dynamic tovdos: valgrind cannot follow the heap of a static program.)
+check-valgrind:
+	@cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVDOS_STATIC=OFF >/dev/null
+	@cmake --build build-valgrind -j $(JOBS) --target tovdos e2e_tests
+	cd build-valgrind && TOVDOS_E2E_WRAPPER="$(VALGRIND)" ctest --output-on-failure -j $(JOBS) -R '/e2e/'
 
 # libFuzzer targets (clang): each runs FUZZ_SECONDS on its corpus; inputs
 # that fail land in build-fuzz/crashes/TARGET/.
@@ -40,7 +43,7 @@ FUZZ_SECONDS ?= 30
 FUZZ_TARGETS ?= $(notdir $(basename $(wildcard fuzz/fuzz_*.cpp)))
 fuzz:
 	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTOVDOS_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+	  -DTOVDOS_FUZZ=ON -DTOVDOS_STATIC=OFF -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  name=$${t#fuzz_}; mkdir -p build-fuzz/corpus/$$name build-fuzz/crashes/$$name; \
@@ -53,4 +56,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf $(BUILD) build-bench build-asan build-fuzz
+	rm -rf $(BUILD) build-bench build-asan build-fuzz build-valgrind
