@@ -30,12 +30,19 @@ check-asan:
 
 # The end-to-end cases with tovdos under valgrind: any memory error or
 # definite leak fails the case.
-VALGRIND ?= valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite
+# libc's clean-up would run in forked children too and move the offset of a
+# script file they share with the shell, so it is off.
+VALGRIND ?= valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+  --run-libc-freeres=no --run-cxx-freeres=no
+# Under valgrind argv[0] is the program's path and the environment holds
+# valgrind's own variables: cases that show either are left out.
+VALGRIND_EXCLUDE ?= set-environment|option-f-missing|option-unknown|startup-program-dir
 # (A dynamic tovdos: valgrind cannot follow the heap of a static program.)
 check-valgrind:
 	@cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVDOS_STATIC=OFF >/dev/null
 	@cmake --build build-valgrind -j $(JOBS) --target tovdos e2e_tests
-	cd build-valgrind && TOVDOS_E2E_WRAPPER="$(VALGRIND)" ctest --output-on-failure -j $(JOBS) -R '/e2e/'
+	cd build-valgrind && TOVDOS_E2E_WRAPPER="$(VALGRIND)" ctest --output-on-failure -j $(JOBS) -R '/e2e/' \
+	  -E '$(VALGRIND_EXCLUDE)'
 
 # libFuzzer targets (clang): each runs FUZZ_SECONDS on its corpus; inputs
 # that fail land in build-fuzz/crashes/TARGET/.
