@@ -187,7 +187,8 @@ TEST(Faults, HistorySaveInAnUnwritableDirectoryKeepsTheOldFile) {
 
 TEST(Faults, ABinaryFileAsAScriptEndsNormally) {
   Scratch s;
-  fs::copy_file(ptyh::tovdos(), s / "binary.cmd");
+  // The start of the program itself: its header, code and tables.
+  spit(s / "binary.cmd", slurp(ptyh::tovdos()).substr(0, 128 * 1024));
   RunOptions o;
   o.timeoutSec = 60;
   const RunResult r = runTovdos(s, {"-f", "binary.cmd"}, o);
