@@ -17,6 +17,16 @@ std::FILE *fopen(const char *dospath, const char *mode) {
   return std::fopen(path.c_str(), mode);
 }
 
+std::FILE *createPrivate(const char *dospath) {
+  std::string path;
+  if (toHost(dospath, path) != 0) return nullptr;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE *fp = ::fdopen(fd, "w");
+  if (!fp) ::close(fd);
+  return fp;
+}
+
 int access(const char *dospath, int mode) {
   std::string path;
   if (toHost(dospath, path) != 0) return -1;

@@ -52,6 +52,10 @@ int charBytes(const char *s, bool utf8);
 
 // ---- files (files.cpp) ----------------------------------------------------
 std::FILE *fopen(const char *dospath, const char *mode);  // errno set on failure
+// A new file for writing, created exclusively and readable by its owner only
+// (for files that may hold what the user typed); null with errno EEXIST when
+// the name is taken.
+std::FILE *createPrivate(const char *dospath);
 int access(const char *dospath, int mode);                // as POSIX access: 0 or -1
 int remove(const char *dospath);
 int rename(const char *from, const char *to);  // replaces an existing `to`, as POSIX does

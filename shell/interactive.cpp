@@ -60,7 +60,7 @@ int saveHistory(const History &history, const char *name, int keep, int count) {
     tmp = name;
     tmp << ".new";
     if (attempt > 0) tmp.addValueOf(attempt);
-    fp = host::fopen(tmp.chars(), "wx");
+    fp = host::createPrivate(tmp.chars());   // commands typed may be secret
     if (!fp && errno != EEXIST) return -1;
   }
   if (!fp) return -1;

@@ -6,6 +6,7 @@
 //
 // A tovdos run that fails (non-zero status, anything on standard error, or
 // output other than expected) is not timed: its row says why instead.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,9 @@ constexpr int kListingFiles = 20000;
 constexpr int kBraceGroups = 16;
 constexpr int kHistorySmall = 10000;
 constexpr int kHistoryLarge = 100000;
+// Cost beyond start-up of ten times the entries: 10x is linear, n log n about
+// 12x, quadratic 100x; up to twice linear passes, for the noise in small times.
+constexpr double kLinearLimit = 20;
 
 // ---- checking a run ------------------------------------------------------------
 
@@ -46,8 +50,6 @@ std::string firstLine(const std::string &text) {
   if (line.size() > 60) line = line.substr(0, 57) + "...";
   return line;
 }
-
-std::string countText(long n) { return std::to_string(n); }
 
 long countWordsStarting(const std::string &text, const std::string &prefix) {
   long n = 0;
@@ -111,7 +113,6 @@ struct Outcome {
   std::string error;  // why there are no numbers
   double ms = 0;      // median wall time
   double kb = 0;      // median peak resident set
-  int runs = 0;
 };
 
 double median(std::vector<double> v) {
@@ -127,7 +128,7 @@ class Bench {
 
   // Warms every side up once (which also checks it), then runs the working
   // sides in rounds, rotating their order, so noise falls on all of them.
-  std::vector<Outcome> measure(std::vector<Side> &sides) const {
+  std::vector<Outcome> measure(std::vector<Side> &sides, int minRounds = 0) const {
     std::vector<Outcome> out(sides.size());
     double slowest = 0;
     for (size_t i = 0; i < sides.size(); ++i) {
@@ -146,6 +147,7 @@ class Bench {
     int rounds = runs_;
     if (slowest < 30) rounds = runs_ * 3;
     else if (slowest > 5000) rounds = std::min(runs_, 3);
+    rounds = std::max(rounds, minRounds);
 
     std::vector<std::vector<double>> ms(sides.size()), kb(sides.size());
     for (int r = 0; r < rounds; ++r) {
@@ -167,7 +169,6 @@ class Bench {
       if (!out[i].error.empty()) continue;
       out[i].ms = median(ms[i]);
       out[i].kb = median(kb[i]);
-      out[i].runs = static_cast<int>(ms[i].size());
     }
     return out;
   }
@@ -221,11 +222,19 @@ struct Table {
     if (!p.error.empty()) return add({name, fmt(t, memory), "n/a: " + p.error, "", target, "-"});
     const double a = memory ? t.kb : t.ms, b = memory ? p.kb : p.ms;
     const double r = b > 0 ? a / b : 0;
+    const std::string mark = r <= limit ? "ok" : "MISS by " + fmtRatio(r / limit);
+    // Time rows also show the peak memory of both, for information.
     add({name, fmt(t, memory), fmt(p, memory), fmtRatio(r), target,
-         r <= limit ? "ok" : "MISS by " + fmtRatio(r / limit)});
+         memory ? mark : withNote(mark, "peak " + fmtKb(t.kb) + " / " + fmtKb(p.kb))});
   }
 
-  static std::string fmt(const Outcome &o, bool memory) { return memory ? fmtKb(o.kb) : fmtMs(o.ms); }
+  static std::string withNote(const std::string &mark, const std::string &note) {
+    return mark + std::string(mark.size() < 14 ? 15 - mark.size() : 2, ' ') + note;
+  }
+
+  static std::string fmt(const Outcome &o, bool memory) {
+    return memory ? fmtKb(o.kb) : fmtMs(o.ms);
+  }
 
   void print() const {
     size_t w[5] = {4, 6, 4, 5, 6};
@@ -319,7 +328,8 @@ std::function<std::string(const Side &)> expectListing(bool longForm, bool byTim
     const std::string text = readFile(side.cmd.out);
     const long n = longForm ? countLinesWith(text, "file") : countWordsStarting(text, "file");
     if (n != kListingFiles)
-      return side.who + " listed " + countText(n) + " of " + countText(kListingFiles) + " files";
+      return side.who + " listed " + std::to_string(n) + " of " +
+             std::to_string(kListingFiles) + " files";
     if (!byTime || side.who != "tovdos") return "";
     static const std::regex stamp("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d");
     std::string last;
@@ -373,7 +383,10 @@ void listingRows(const Setup &s, const Bench &b, Table &t) {
                  },
                  {}};
     std::vector<Side> sides = {tovSide, {"ls", gnu, {}, listing, {}}};
-    if (!lsError.empty()) sides[1].cmd.argv.clear(), sides[1].who = lsError;
+    if (!lsError.empty()) {
+      sides[1].who = lsError;
+      sides[1].cmd.argv.clear();  // reported as not installed
+    }
     const std::vector<Outcome> o = b.measure(sides);
     t.ratioRow(f.name, o[0], o[1], 1.5);
   }
@@ -392,7 +405,7 @@ void braceRow(const Setup &s, const Bench &b, Table &t) {
     if (!bad.empty()) return bad;
     const long n = countWordsStarting(readFile(s.path("brace.txt")), "");
     if (n != words)
-      return "tovdos expanded to " + countText(n) + " words, not " + countText(words);
+      return "tovdos expanded to " + std::to_string(n) + " words, not " + std::to_string(words);
     return "";
   };
   std::vector<Side> sides = {
@@ -422,19 +435,20 @@ void historyRows(const Setup &s, const Bench &b, Table &t) {
         return "tovdos did not say \"Good bye!\"";
       const long kept = countLinesWith(readFile(livePath), "");
       if (kept != n)
-        return "history file holds " + countText(kept) + " of " + countText(n) + " lines";
+        return "history file holds " + std::to_string(kept) + " of " + std::to_string(n) + " lines";
       return "";
     };
     sides.push_back(side);
   }
-  const std::vector<Outcome> o = b.measure(sides);
+  // The row compares small differences, so it takes more rounds than most.
+  const std::vector<Outcome> o = b.measure(sides, 15);
   if (!o[0].error.empty()) {
     t.add({"interactive start-up+exit, history", "n/a: " + o[0].error, "", "", "", "-"});
     return;
   }
   auto sizeRow = [&](const char *name, const Outcome &x) {
     if (!x.error.empty()) return t.add({name, "n/a: " + x.error, "", "", "", "-"});
-    t.add({name, fmtMs(x.ms), "", "", "", "info, peak " + fmtKb(x.kb)});
+    t.add({name, fmtMs(x.ms), "", "", "", Table::withNote("info", "peak " + fmtKb(x.kb))});
   };
   sizeRow("interactive start-up+exit, empty history", o[0]);
   sizeRow("  with 10k-entry history", o[1]);
@@ -445,10 +459,9 @@ void historyRows(const Setup &s, const Bench &b, Table &t) {
   const double raw = o[2].ms / o[1].ms;
   const double growth = small > 0 ? large / small : 0;
   char note[96];
-  std::snprintf(note, sizeof note, "%s: beyond start-up %.1fx",
-                growth <= 15 ? "ok" : "MISS (not linear)", growth);
+  std::snprintf(note, sizeof note, "beyond start-up %.1fx", growth);
   t.add({"history 100k / 10k entries", fmtMs(o[2].ms), fmtMs(o[1].ms), fmtRatio(raw), "~10x",
-         note});
+         Table::withNote(growth <= kLinearLimit ? "ok" : "MISS", note)});
 }
 
 int usage(const char *prog) {
@@ -462,6 +475,11 @@ int usage(const char *prog) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A forked child starts with the driver's resident pages, and its ru_maxrss
+  // remembers them; big buffers are therefore mapped and unmapped on their
+  // own, so the driver stays small between runs.
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024);
   std::string tovdos = TOVDOS_PATH, only;
   int runs = 7, timeout = 30;
   bool keep = false;
@@ -502,9 +520,10 @@ int main(int argc, char **argv) {
     void (*rows)(const Setup &, const Bench &, Table &);
   } groups[] = {{"startup", startupRows}, {"interpret", interpretRow}, {"loop", loopRow},
                 {"ls", listingRows},      {"brace", braceRow},         {"history", historyRows}};
-  std::printf("tovdos beside its peers: median wall time of %d+ interleaved runs (after one "
-              "warm-up), peak memory from wait4\n",
-              runs);
+  std::printf("tovdos beside its peers, tovdos / peer: median wall time of %d interleaved runs "
+              "(%d for rows under 30 ms, %d over 5 s) after one warm-up; peak memory from "
+              "wait4\n",
+              runs, runs * 3, std::min(runs, 3));
   std::fflush(stdout);
   for (const auto &g : groups) {
     if (!only.empty() && only != g.key) continue;

@@ -81,6 +81,7 @@ int makeListingDir(const std::string &dir, int files) {
     timespec times[2] = {{base, 0}, {base + static_cast<time_t>(seed % (365u * 24 * 3600)), 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
   }
+  ::sync();  // so that writing the new files back does not fall into the timed runs
   return 0;
 }
 
@@ -98,9 +99,9 @@ std::string braceGroups(int groups) {
 }
 
 void makeHistory(const std::string &path, int entries) {
-  static const char *const forms[] = {"cd \\work\\project%d", "make -j8 target%d",
-                                      "ls -l dir%d\\*.txt", "print entry %d done",
-                                      "copy file%d.c backup\\", "if exist out%d.log type out%d.log"};
+  static const char *const forms[] = {
+      "cd \\work\\project%d",  "make -j8 target%d",      "ls -l dir%d\\*.txt",
+      "print entry %d done", "copy file%d.c backup\\", "if exist out%d.log type out%d.log"};
   std::string text;
   text.reserve(entries * 28);
   char line[96];

@@ -61,6 +61,17 @@ TEST_F(HistFile, KeepsTheNewestEntriesOldestFirst) {
   EXPECT_EQ(slurp(dir + "/hist"), "cmd 0\ncmd 1\ncmd 2\n");
 }
 
+TEST_F(HistFile, OnlyItsOwnerCanReadTheSavedFile) {
+  fill(3);
+  const std::string name = dosName("hist");
+  std::ofstream(dir + "/hist") << "old\n";
+  chmod((dir + "/hist").c_str(), 0644);
+  ASSERT_EQ(saveHistory(history, name.c_str(), 0), 0);
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/hist").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(HistFile, ASaveThatCannotBeRenamedLeavesNothingBehind) {
   file("hist/inside", "x");   // the name is a directory: the new file cannot replace it
   fill(3);
