@@ -380,6 +380,9 @@ void GetLine::replace_repaint_here(int n, const ZuString &s) {
     puts_between(offset, pos);
   } else if (offset > start) {
     putbs(old - offset);
+    // A word that shrank past the window's left edge: the window starts at
+    // the cursor, so that the cursor stays inside it.
+    if (offset > pos) offset = pos;
     puts_between(offset, pos);
   } else {
     putbs(old - start);

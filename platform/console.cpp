@@ -132,7 +132,13 @@ int readByte(int timeoutMs) {
     waitingForKey = 1;
     if (deferredSignal) endBySignal(deferredSignal);
     struct pollfd pfd = {0, POLLIN, 0};
-    const int r = ::poll(&pfd, 1, timeoutMs);
+    // Waiting for ever is waiting a second at a time: background commands
+    // that end while the shell sits at the prompt are reaped meanwhile.
+    const int r = ::poll(&pfd, 1, timeoutMs < 0 ? 1000 : timeoutMs);
+    if (r == 0 && timeoutMs < 0) {
+      reapChildren();
+      continue;
+    }
     if (r == 0) {
       waitingForKey = 0;
       return -2;

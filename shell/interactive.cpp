@@ -16,6 +16,7 @@ InteractiveShell::InteractiveShell() : TovdosShell(nullptr) {}
 InteractiveShell::~InteractiveShell() = default;
 
 int InteractiveShell::readline(ZuString &line) {
+  host::reapChildren();   // background commands that ended while the last line ran
   // An open block's prompt, else the property, else PROMPT, else the default.
   if (const ZuString *top = topPrompt()) {
     editor.setPrompt(*top);

@@ -1,5 +1,6 @@
 #include "tests/pty/ptyharness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,9 +11,11 @@
 #include <utmp.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -45,6 +48,25 @@ std::string findProgram(const std::string &name, const std::string &path) {
 }  // namespace
 
 std::string tovdos() { return TOVDOS_BINARY; }
+
+int zombieChildren(pid_t pid) {
+  DIR *d = opendir("/proc");
+  if (!d) return -1;
+  int n = 0;
+  while (dirent *e = readdir(d)) {
+    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 && ppid == pid && state == 'Z')
+      ++n;
+  }
+  closedir(d);
+  return n;
+}
 
 PtySession::PtySession() = default;
 

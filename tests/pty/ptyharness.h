@@ -42,6 +42,10 @@ inline std::string alt(std::string_view k) { return "\x1b" + std::string(k); }
 // The path of the built shell.
 std::string tovdos();
 
+// Children of pid that have ended and were not waited for (from /proc); -1
+// when /proc cannot be read.
+int zombieChildren(pid_t pid);
+
 inline constexpr int kTimeoutMs = 10000;
 
 struct Options {

@@ -2,6 +2,7 @@
 // them, the ways out, the history file, signals and the terminal's mode.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -168,6 +169,24 @@ TEST(ConsolePty, CtrlCGivesAnEmptyLine) {
   ASSERT_TRUE(run(s, "print ok"));
   EXPECT_GE(rowOf(s, "ok"), 0);
   EXPECT_EQ(rowOf(s, "never"), rowOf(s, "$ print never"));   // the text stays, it did not run
+}
+
+TEST(ConsolePty, BackgroundCommandsThatEndAtThePromptAreReaped) {
+  PtySession s;
+  ASSERT_TRUE(startShell(s, {"-Dprompt=$$ "}));
+  for (const char *name : {"a", "b", "c"}) ASSERT_TRUE(run(s, std::string("start sh -c \"sleep 0.1; : >") + name + "\""));
+  // Neither condition shows on the terminal: look every 20 ms, for ten seconds at most.
+  const auto eventually = [](const auto &done) {
+    for (int i = 0; i < 500 && !done(); ++i) ::usleep(20000);
+    return done();
+  };
+  ASSERT_TRUE(eventually([&] {
+    for (const char *name : {"/a", "/b", "/c"})
+      if (access((s.dir() + name).c_str(), F_OK) != 0) return false;
+    return true;
+  })) << "the background commands did not run";
+  // Nothing more is typed: the shell collects them while it waits for a key.
+  EXPECT_TRUE(eventually([&] { return zombieChildren(s.pid()) == 0; })) << zombieChildren(s.pid()) << " zombies";
 }
 
 TEST(ConsolePty, CtrlDAndCtrlZEndTheShell) {

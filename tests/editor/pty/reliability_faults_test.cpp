@@ -207,24 +207,6 @@ TEST(Faults, AOneMebibyteLineRuns) {
   EXPECT_EQ(r.out, word + "\ndone\n");
 }
 
-// Child processes of pid that have ended and were not waited for.
-int zombiesOf(pid_t pid) {
-  int n = 0;
-  DIR *d = opendir("/proc");
-  if (!d) return -1;
-  while (dirent *e = readdir(d)) {
-    const std::string stat = slurp(std::string("/proc/") + e->d_name + "/stat");
-    const size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 && ppid == pid && state == 'Z')
-      ++n;
-  }
-  closedir(d);
-  return n;
-}
-
 // Finished background children are reaped whenever the shell starts another
 // process, so the ones that end while the last program runs wait for the
 // next: a few, never all of them.
@@ -241,7 +223,7 @@ TEST(Faults, ManyBackgroundCommandsLeaveNoZombies) {
   o.during = [&](pid_t pid) {
     // While the last program runs, every earlier child has long ended.
     ::sleep(2);
-    zombies = zombiesOf(pid);
+    zombies = ptyh::zombieChildren(pid);
   };
   const RunResult r = runTovdos(s, {"-f", "bg.cmd"}, o);
   ASSERT_FALSE(r.timedOut);
