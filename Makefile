@@ -30,9 +30,19 @@ check-asan:
 
 # The end-to-end cases with tovdos under valgrind: any memory error or
 # definite leak fails the case.
-VALGRIND ?= valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite
-check-valgrind: build
-	cd $(BUILD) && TOVDOS_E2E_WRAPPER="$(VALGRIND)" ctest --output-on-failure -j $(JOBS) -R '/e2e/'
+# libc's clean-up would run in forked children too and move the offset of a
+# script file they share with the shell, so it is off.
+VALGRIND ?= valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+  --run-libc-freeres=no --run-cxx-freeres=no
+# Under valgrind argv[0] is the program's path and the environment holds
+# valgrind's own variables: cases that show either are left out.
+VALGRIND_EXCLUDE ?= set-environment|option-f-missing|option-unknown|startup-program-dir
+# (A dynamic tovdos: valgrind cannot follow the heap of a static program.)
+check-valgrind:
+	@cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVDOS_STATIC=OFF >/dev/null
+	@cmake --build build-valgrind -j $(JOBS) --target tovdos e2e_tests
+	cd build-valgrind && TOVDOS_E2E_WRAPPER="$(VALGRIND)" ctest --output-on-failure -j $(JOBS) -R '/e2e/' \
+	  -E '$(VALGRIND_EXCLUDE)'
 
 # libFuzzer targets (clang): each runs FUZZ_SECONDS on its corpus; inputs
 # that fail land in build-fuzz/crashes/TARGET/.
@@ -40,17 +50,17 @@ FUZZ_SECONDS ?= 30
 FUZZ_TARGETS ?= $(notdir $(basename $(wildcard fuzz/fuzz_*.cpp)))
 fuzz:
 	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTOVDOS_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+	  -DTOVDOS_FUZZ=ON -DTOVDOS_STATIC=OFF -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  name=$${t#fuzz_}; mkdir -p build-fuzz/corpus/$$name build-fuzz/crashes/$$name; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
 	  build-fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
-	    -artifact_prefix=build-fuzz/crashes/$$name/ -print_final_stats=1 \
-	    build-fuzz/corpus/$$name fuzz/corpus/$$name 2>build-fuzz/$$name.log \
+	    -artifact_prefix=$(CURDIR)/build-fuzz/crashes/$$name/ -print_final_stats=1 \
+	    $(CURDIR)/build-fuzz/corpus/$$name $(CURDIR)/fuzz/corpus/$$name 2>build-fuzz/$$name.log \
 	    || { tail -40 build-fuzz/$$name.log; exit 1; }; \
 	  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' build-fuzz/$$name.log; \
 	done
 
 clean:
-	rm -rf $(BUILD) build-bench build-asan build-fuzz
+	rm -rf $(BUILD) build-bench build-asan build-fuzz build-valgrind

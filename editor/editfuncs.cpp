@@ -225,7 +225,9 @@ GetLine::Status GetLine::swap_char(int key) {
 
 // ---- history browsing -------------------------------------------------------
 
-GetLine::Status GetLine::previous(int) {
+// Steps through the history, oldest to newest and then the scratch entry,
+// wrapping at both ends; the scratch entry keeps what was typed.
+GetLine::Status GetLine::browse(int step) {
   const int n = history.size();
   if (n == 0) return CONTINUE;
   if (history_index == n - 1) {
@@ -233,27 +235,18 @@ GetLine::Status GetLine::previous(int) {
     buffer.decode(text);
     history.set(n - 1, text);
   }
-  if (--history_index < 0 || history_index >= n) history_index = n - 1;
+  history_index += step;
+  if (history_index < 0) history_index = n - 1;
+  else if (history_index >= n) history_index = 0;
   ZuString entry;
   history.get(history_index, entry);
   replace_all_repaint(entry.chars());
   return CONTINUE;
 }
 
-GetLine::Status GetLine::next(int) {
-  const int n = history.size();
-  if (n == 0) return CONTINUE;
-  if (history_index == n - 1) {
-    ZuString text;
-    buffer.decode(text);
-    history.set(n - 1, text);
-  }
-  if (++history_index >= n || history_index < 0) history_index = 0;
-  ZuString entry;
-  history.get(history_index, entry);
-  replace_all_repaint(entry.chars());
-  return CONTINUE;
-}
+GetLine::Status GetLine::previous(int) { return browse(-1); }
+
+GetLine::Status GetLine::next(int) { return browse(+1); }
 
 // ---- history completion -----------------------------------------------------
 

@@ -139,6 +139,7 @@ class GetLine {
   void backward_(int n);
   void foreward_(int n);
   void savekillring(int from, int to);
+  Status browse(int step);
   Status vz_history(int key);
   int read_complete_list(Completion &comp);
   void listing_(Completion &comp);

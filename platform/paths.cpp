@@ -123,8 +123,8 @@ void loadDrives() {
   for (Drive &d : drives) d = Drive();
   current = -1;
 
-  const char *spec = std::getenv("TOVDOS_DRIVES");
-  std::string list = spec ? spec : "";
+  const char *table = std::getenv("TOVDOS_DRIVES");
+  std::string list = table ? table : "";
   std::size_t start = 0;
   while (start < list.size()) {
     std::size_t end = list.find(';', start);
