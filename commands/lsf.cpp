@@ -63,11 +63,43 @@ bool endsWithIgnoringCase(const char *name, int len, const char *ext, int n) {
 
 const ZuFileStat &entryAt(const ZuVector &v, int i) { return *static_cast<const ZuFileStat *>(v.const_at(i)); }
 
+// PATHEXT is looked up by the caller, once a listing.
+bool isExecutableName(const ZuString &name, const char *pathext) {
+  const char *s = name.chars();
+  const int len = name.length();
+  if (pathext) {
+    for (const char *p = pathext; *p;) {
+      const char *end = std::strchr(p, ';');
+      const int n = end ? static_cast<int>(end - p) : static_cast<int>(std::strlen(p));
+      if (n == 0) break;
+      if (endsWithIgnoringCase(s, len, p, n)) return true;
+      if (!end) break;
+      p = end + 1;
+    }
+  } else {
+    for (const char *ext : {".EXE", ".COM", ".BAT"})
+      if (endsWithIgnoringCase(s, len, ext, 4)) return true;
+  }
+  // The text after the last "/", "\\" or "." when that is a dot, by characters.
+  const char *ext = nullptr;
+  for (const char *p = s; *p; ++p) {
+    if (isLeadByte(*p) && p[1]) ++p;
+    else if (*p == '.') ext = p + 1;
+    else if (*p == '/' || *p == '\\') ext = nullptr;
+  }
+  return ext && DosShell::executableSuffix.get(ext) != nullptr;
+}
+
+bool isExecutableEntry(const ZuFileStat &e, const char *pathext) {
+  return (!e.isDir() && e.ownerExecutable()) || isExecutableName(e.nameString(), pathext);
+}
+
 // The executable test is the costly part of an entry's looks, so each
 // listing makes it once per entry.
 std::vector<unsigned char> executables(const ZuVector &entries) {
   std::vector<unsigned char> exec(static_cast<std::size_t>(entries.size()));
-  for (int i = 0; i < entries.size(); ++i) exec[i] = isExecutableEntry(entryAt(entries, i));
+  const char *pathext = getEnv("PATHEXT");   // looked up once, not once per entry
+  for (int i = 0; i < entries.size(); ++i) exec[i] = isExecutableEntry(entryAt(entries, i), pathext);
   return exec;
 }
 
@@ -259,35 +291,9 @@ int loadLsColors(Writer &err) {
   return 0;
 }
 
-bool isExecutable(const ZuString &name) {
-  const char *s = name.chars();
-  const int len = name.length();
-  if (const char *pathext = getEnv("PATHEXT")) {
-    for (const char *p = pathext; *p;) {
-      const char *end = std::strchr(p, ';');
-      const int n = end ? static_cast<int>(end - p) : static_cast<int>(std::strlen(p));
-      if (n == 0) break;
-      if (endsWithIgnoringCase(s, len, p, n)) return true;
-      if (!end) break;
-      p = end + 1;
-    }
-  } else {
-    for (const char *ext : {".EXE", ".COM", ".BAT"})
-      if (endsWithIgnoringCase(s, len, ext, 4)) return true;
-  }
-  // The text after the last "/", "\\" or "." when that is a dot, by characters.
-  const char *ext = nullptr;
-  for (const char *p = s; *p; ++p) {
-    if (isLeadByte(*p) && p[1]) ++p;
-    else if (*p == '.') ext = p + 1;
-    else if (*p == '/' || *p == '\\') ext = nullptr;
-  }
-  return ext && DosShell::executableSuffix.get(ext) != nullptr;
-}
+bool isExecutable(const ZuString &name) { return isExecutableName(name, getEnv("PATHEXT")); }
 
-bool isExecutableEntry(const ZuFileStat &e) {
-  return (!e.isDir() && e.ownerExecutable()) || isExecutable(e.nameString());
-}
+bool isExecutableEntry(const ZuFileStat &e) { return isExecutableEntry(e, getEnv("PATHEXT")); }
 
 const ZuString &colorOf(const ZuFileStat &e) { return colorOf(e, isExecutableEntry(e)); }
 

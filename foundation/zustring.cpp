@@ -186,7 +186,7 @@ ZuObject *ZuString::clone() const { return new ZuString(*this); }
 // ---- comparison and hashing -------------------------------------------------
 
 int ZuString::compare(const ZuSortable &other) const {
-  const ZuString *o = dynamic_cast<const ZuString *>(&other);
+  const ZuString *o = other.asString();
   return std::strcmp(chars(), o ? o->chars() : "");
 }
 
@@ -487,7 +487,7 @@ int ZuString::deq_(int c) { return c == '"' ? 0 : c; }
 // ---- case-blind strings -----------------------------------------------------
 
 int ZuStringIC::compare(const ZuSortable &other) const {
-  const ZuString *o = dynamic_cast<const ZuString *>(&other);
+  const ZuString *o = other.asString();
   return icompare(o ? o->chars() : "");
 }
 

@@ -21,6 +21,7 @@ inline bool isLeadByte(int c) {
 inline bool isWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 class ZuSortable;
+class ZuString;
 
 class ZuObject {
  public:
@@ -39,6 +40,8 @@ class ZuSortable : public ZuObject {
   ZuSortable *sortable() override { return this; }
   // Negative, zero or positive like strcmp.
   virtual int compare(const ZuSortable &other) const = 0;
+  // This object as a string, or null: cheaper than a dynamic_cast in a sort.
+  virtual const ZuString *asString() const { return nullptr; }
 };
 
 // The enumeration protocol: a fresh enumerator stands on the first element.
@@ -79,6 +82,7 @@ class ZuString : public ZuSortable {
 
   ZuObject *clone() const override;
   int compare(const ZuSortable &other) const override;
+  const ZuString *asString() const override { return this; }
   virtual int compare(const char *s) const;
   virtual unsigned hashValue() const;
   static unsigned hashValue(const char *s);

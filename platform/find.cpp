@@ -58,6 +58,8 @@ bool globMatch(const char *pat, const char *name, bool utf8) {
 // A trailing ".*" also matches a name without any extension, so "*.*"
 // matches every name and "readme.*" matches "readme".
 bool nameMatches(const std::string &pattern, const char *name) {
+  // "*" and "*.*" (a listing) match every name: no need to walk it.
+  if (pattern == "*" || pattern == "*.*") return true;
   const bool utf8 = textIsUtf8(pattern.c_str()) && textIsUtf8(name);
   if (globMatch(pattern.c_str(), name, utf8)) return true;
   const std::size_t n = pattern.size();
