@@ -97,6 +97,8 @@ Writer *openRedirectFile(const char *&p) {
     conErr << "syntax error near unexpected token `newline'\n";
     return nullptr;
   }
+  // Scripts send output to nul all the time: discard it without a file.
+  if (host::isNulDevice(name.chars())) return new NullWriter;
   FileWriter *writer = new FileWriter(name.chars(), mode);
   if (writer->ok()) return writer;
   std::fflush(stderr);

@@ -28,6 +28,8 @@ void init();
 // (or an empty path). The result is absolute; "." and ".." are applied by
 // name and never climb above the drive's root.
 int toHost(const char *dospath, std::string &hostpath);
+// The null device "nul" (any case, with or without a colon).
+bool isNulDevice(const char *dospath);
 // DOS form of an absolute host path ("/tmp/x" -> "C:\tmp\x"); a host path
 // below no mapped drive keeps its slashes turned into backslashes.
 void toDos(const char *hostpath, std::string &dospath);

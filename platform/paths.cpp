@@ -179,10 +179,6 @@ int driveIndex(int letter) {
   return (i >= 0 && i < 26 && drives[i].mapped) ? i : -1;
 }
 
-bool isNul(const char *p) {
-  return strcasecmp(p, "nul") == 0 || strcasecmp(p, "nul:") == 0;
-}
-
 // Drive and directory components named by a DOS path.
 int resolve(const char *p, int &drive, std::string &rel) {
   ensureDrives();
@@ -308,8 +304,12 @@ void init() {
   }
 }
 
+bool isNulDevice(const char *p) {
+  return p != nullptr && (strcasecmp(p, "nul") == 0 || strcasecmp(p, "nul:") == 0);
+}
+
 int toHost(const char *dospath, std::string &hostpath) {
-  if (dospath != nullptr && isNul(dospath)) {
+  if (dospath != nullptr && isNulDevice(dospath)) {
     hostpath = "/dev/null";
     return 0;
   }
@@ -345,7 +345,7 @@ void toDos(const char *hostpath, std::string &dospath) {
 }
 
 int chdir(const char *dospath) {
-  if (dospath != nullptr && isNul(dospath)) {
+  if (dospath != nullptr && isNulDevice(dospath)) {
     errno = ENOTDIR;
     return -1;
   }
