@@ -154,11 +154,7 @@ int spawnWords(ZuVector &words, int mode) {
 }
 
 void redirectOut(const char *&p, Redirect &r) {
-  const char *mode = "w";
-  if (*p == '>') {
-    ++p;
-    mode = "a";
-  }
+  const char *mode = redirectMode(p);
   ZuString name;
   TovdosShell::readNextWord(p, name);
   if (r.switchTo(name, mode) < 0) conErr << name << ": can't open.\n";

@@ -85,12 +85,14 @@ void expandFolder(const char *&p, int n, ZuString &out) {
   }
 }
 
+const char *redirectMode(const char *&p) {
+  if (*p != '>') return "w";
+  ++p;
+  return "a";
+}
+
 Writer *openRedirectFile(const char *&p) {
-  const char *mode = "w";
-  if (*p == '>') {
-    ++p;
-    mode = "a";
-  }
+  const char *mode = redirectMode(p);
   ZuString name;
   TovdosShell::readNextWord(p, name);
   if (name.empty()) {
@@ -106,6 +108,34 @@ Writer *openRedirectFile(const char *&p) {
   delete writer;
   return nullptr;
 }
+
+namespace {
+
+// After "1>" or "2>": "&" and the other stream's digit forwards to that
+// stream, "&-" discards, anything else names a file. 0, or -1 after a message.
+int redirectStream(TovdosShell &shell, const char *&p, bool error) {
+  Writer **mine = error ? shell.errSlot() : shell.outSlot();
+  Writer **other = error ? shell.outSlot() : shell.errSlot();
+  Writer *w;
+  if (p[0] == '&' && p[1] == (error ? '1' : '2')) {
+    p += 2;
+    // Already forwarding the other way: both keep going where they go.
+    const WriterClone *clone = dynamic_cast<const WriterClone *>(*other);
+    if (clone && clone->forwardsTo(mine)) return 0;
+    w = new WriterClone(other);
+  } else if (p[0] == '&' && p[1] == '-') {
+    p += 2;
+    w = new NullWriter;
+  } else if (!(w = openRedirectFile(p))) {
+    conErr << (error ? "can't redirect stderr.\n" : "can't redirect stdout.\n");
+    return -1;
+  }
+  if (error) shell.setErr(w);
+  else shell.setOut(w);
+  return 0;
+}
+
+}  // namespace
 
 int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
   ZuString left, right;
@@ -147,39 +177,10 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
         return -1;
       }
       p += 2;
-      if (p[0] == '&' && p[1] == '2') {
-        p += 2;
-        // Already forwarding the other way: both go to the output, as before.
-        const WriterClone *clone = dynamic_cast<const WriterClone *>(err());
-        if (!clone || !clone->forwardsTo(outSlot())) setOut(new WriterClone(errSlot()));
-      } else if (p[0] == '&' && p[1] == '-') {
-        p += 2;
-        setOut(new NullWriter);
-      } else {
-        Writer *w = openRedirectFile(p);
-        if (!w) {
-          conErr << "can't redirect stdout.\n";
-          return -1;
-        }
-        setOut(w);
-      }
+      if (redirectStream(*this, p, false) < 0) return -1;
     } else if (!quoted && first == '2' && p[1] == '>') {
       p += 2;
-      if (p[0] == '&' && p[1] == '1') {
-        p += 2;
-        const WriterClone *clone = dynamic_cast<const WriterClone *>(this->out());
-        if (!clone || !clone->forwardsTo(errSlot())) setErr(new WriterClone(outSlot()));
-      } else if (p[0] == '&' && p[1] == '-') {
-        p += 2;
-        setErr(new NullWriter);
-      } else {
-        Writer *w = openRedirectFile(p);
-        if (!w) {
-          conErr << "can't redirect stderr.\n";
-          return -1;
-        }
-        setErr(w);
-      }
+      if (redirectStream(*this, p, true) < 0) return -1;
     } else if (first == '`' && limit > 0) {
       ++p;
       const int r = captureBackquote(p, out, limit, *this);

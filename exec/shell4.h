@@ -29,6 +29,8 @@ class WriterClone : public Writer {
 int isFolder(const char *p, int quoted, int atWordStart);
 // Replaces the n-byte abbreviation at p by its expansion; advances p.
 void expandFolder(const char *&p, int n, ZuString &out);
+// After a ">": a second ">" (skipped) appends. The open mode, "w" or "a".
+const char *redirectMode(const char *&p);
 // Opens the file named after a ">" (">>" appends): a new FileWriter, or null.
 Writer *openRedirectFile(const char *&p);
 

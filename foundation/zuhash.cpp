@@ -119,39 +119,6 @@ ZuObject *ZuVector::clone() const {
   return v;
 }
 
-int ZuString::splitTo(ZuVector &words) const {
-  // One pass over the text: peeling words off a copy would move the rest of
-  // the text once per word, which is quadratic in a long word list.
-  const ZuString src(*this);
-  const char *t = src.chars();
-  const int len = src.length();
-  if (len <= 0) return 0;
-  int n = 0;
-  int p = 0;
-  do {
-    while (p < len && isWhite(t[p])) ++p;
-    const int start = p;
-    bool quoted = false;
-    while (p < len) {
-      if (isLeadByte(t[p]) && p + 1 < len) {
-        p += 2;
-        continue;
-      }
-      if (t[p] == '"') quoted = !quoted;
-      else if (!quoted && isWhite(t[p])) break;
-      ++p;
-    }
-    ZuString *word = new ZuString(t + start, p - start);
-    if (words.append(word) < 0) {
-      delete word;
-      break;
-    }
-    ++n;
-    while (p < len && isWhite(t[p])) ++p;
-  } while (p < len);
-  return n;
-}
-
 // ---- ZuHash -----------------------------------------------------------------
 
 void ZuHash::Pair::replace(ZuObject *v) {

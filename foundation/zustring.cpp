@@ -1,6 +1,8 @@
 // Reference-counted, copy-on-write strings that step over Shift-JIS pairs.
 #include "foundation/zustring.h"
 
+#include "foundation/zuhash.h"
+
 #include <unistd.h>
 
 #include <cstddef>
@@ -391,13 +393,11 @@ int ZuString::findLastOf(const char *s, const char *set, int start) {
   return last;
 }
 
-int ZuString::splitTo(ZuString &first, ZuString &rest) const {
-  const ZuString src(*this);   // first or rest may be *this
-  const char *t = src.chars();
-  const int len = src.length();
-  int p = 0;
-  while (p < len && isWhite(t[p])) ++p;
-  const int word = p;
+namespace {
+
+// The end of the word that starts at p: the first white space outside double
+// quotes, a double-byte character taken whole.
+int wordEnd(const char *t, int p, int len) {
   bool quoted = false;
   while (p < len) {
     if (isLeadByte(t[p]) && p + 1 < len) {
@@ -408,6 +408,22 @@ int ZuString::splitTo(ZuString &first, ZuString &rest) const {
     else if (!quoted && isWhite(t[p])) break;
     ++p;
   }
+  return p;
+}
+
+int skipWhite(const char *t, int p, int len) {
+  while (p < len && isWhite(t[p])) ++p;
+  return p;
+}
+
+}  // namespace
+
+int ZuString::splitTo(ZuString &first, ZuString &rest) const {
+  const ZuString src(*this);   // first or rest may be *this
+  const char *t = src.chars();
+  const int len = src.length();
+  const int word = skipWhite(t, 0, len);
+  const int p = wordEnd(t, word, len);
   first.assign(t + word, p - word);
   if (p >= len) {
     rest.erase();
@@ -416,6 +432,29 @@ int ZuString::splitTo(ZuString &first, ZuString &rest) const {
     rest.trim();
   }
   return first.length();
+}
+
+int ZuString::splitTo(ZuVector &words) const {
+  // One pass over the text: peeling words off a copy would move the rest of
+  // the text once per word, which is quadratic in a long word list.
+  const ZuString src(*this);
+  const char *t = src.chars();
+  const int len = src.length();
+  if (len <= 0) return 0;
+  int n = 0;
+  int p = 0;
+  do {
+    const int start = skipWhite(t, p, len);
+    p = wordEnd(t, start, len);
+    ZuString *word = new ZuString(t + start, p - start);
+    if (words.append(word) < 0) {
+      delete word;
+      break;
+    }
+    ++n;
+    p = skipWhite(t, p, len);
+  } while (p < len);
+  return n;
 }
 
 int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
