@@ -1,8 +1,6 @@
 // Reference-counted, copy-on-write strings that step over Shift-JIS pairs.
 #include "foundation/zustring.h"
 
-#include "foundation/zuhash.h"
-
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "foundation/zuhash.h"
 
 namespace {
 
