@@ -1,22 +1,33 @@
-// The directory search: one readdir stream per open search and one stat per
-// entry that matches, so that large directories list in linear time.
+// The directory search: one stat per entry that matches, so that large
+// directories list in linear time. A large directory is read whole and its
+// entries stat'ed by a few threads at once: the stat calls are nearly all the
+// cost of listing it.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 
 namespace host {
 
 struct FindHandle {
+  FindHandle(DIR *d, const std::string &p, unsigned m) : dir(d), pattern(p), mask(m) {}
   DIR *dir = nullptr;     // null once the entries are used up (or for one name)
   std::string pattern;    // last component of the search pattern
   unsigned mask = 0;
+  // A large directory, read ahead: the records still to hand out, in order.
+  std::vector<FindRecord> ahead;
+  std::size_t next = 0;
 };
 
 namespace {
@@ -68,8 +79,17 @@ bool nameMatches(const std::string &pattern, const char *name) {
 }
 
 void stampWords(std::time_t t, FindRecord &rec) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  // Files of one directory mostly share their minute; the offset from UTC
+  // only changes at a whole minute, so the conversion of one minute serves all.
+  thread_local std::time_t cachedMinute = -1;
+  thread_local std::tm cached{};
+  const std::time_t whole = t >= 0 ? t / 60 : -1;
+  if (whole < 0 || whole != cachedMinute) {
+    localtime_r(&t, &cached);
+    cachedMinute = whole;
+  }
+  std::tm tm = cached;
+  tm.tm_sec = t >= 0 ? static_cast<int>(t % 60) : tm.tm_sec;
   int year = tm.tm_year + 1900, month = tm.tm_mon + 1, day = tm.tm_mday;
   int hour = tm.tm_hour, minute = tm.tm_min, second = tm.tm_sec;
   if (year < 1980) {
@@ -122,10 +142,86 @@ void closeDir(FindHandle *h) {
   h->dir = nullptr;
 }
 
+// ---- reading a large directory ahead ------------------------------------------
+
+constexpr std::size_t readAheadFrom = 2048;   // entries; below this one by one
+constexpr int maxWorkers = 4;
+
+struct Entry {
+  std::string name;
+  unsigned char type;
+  bool ok = false;
+  FindRecord rec;
+};
+
+struct Slice {
+  int dirfd;
+  unsigned mask;
+  Entry *first, *last;
+};
+
+void *describeSlice(void *arg) {
+  const Slice &s = *static_cast<Slice *>(arg);
+  for (Entry *e = s.first; e != s.last; ++e)
+    e->ok = describe(s.dirfd, e->name.c_str(), e->type, e->name.c_str(), s.mask, e->rec);
+  return nullptr;
+}
+
+// Describes the entries with up to maxWorkers threads. The workers block
+// every signal, so that signals still reach the shell's own thread; a worker
+// that cannot be started leaves its slice to this thread.
+void describeAll(int dirfd, unsigned mask, std::vector<Entry> &entries) {
+  const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+  const int workers = static_cast<int>(std::clamp<long>(cpus, 1, maxWorkers));
+  std::vector<Slice> slices(workers);
+  const std::size_t per = (entries.size() + workers - 1) / workers;
+  for (int i = 0; i < workers; ++i) {
+    const std::size_t from = std::min(entries.size(), i * per);
+    const std::size_t to = std::min(entries.size(), from + per);
+    slices[i] = {dirfd, mask, entries.data() + from, entries.data() + to};
+  }
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  std::vector<pthread_t> threads(workers);
+  std::vector<bool> started(workers, false);
+  for (int i = 1; i < workers; ++i)
+    started[i] = pthread_create(&threads[i], nullptr, describeSlice, &slices[i]) == 0;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  describeSlice(&slices[0]);
+  for (int i = 1; i < workers; ++i) {
+    if (started[i]) pthread_join(threads[i], nullptr);
+    else describeSlice(&slices[i]);
+  }
+}
+
+// Reads the rest of a large directory and describes it at once; false (and
+// nothing read) for a small one, which is read one entry at a time.
+bool readAhead(FindHandle *h) {
+  std::vector<Entry> entries;
+  const long start = ::telldir(h->dir);
+  while (const dirent *e = ::readdir(h->dir))
+    if (nameMatches(h->pattern, e->d_name)) entries.push_back(Entry{e->d_name, e->d_type, false, FindRecord()});
+  if (entries.size() < readAheadFrom) {
+    ::seekdir(h->dir, start);
+    return false;
+  }
+  describeAll(::dirfd(h->dir), h->mask, entries);
+  for (Entry &e : entries)
+    if (e.ok) h->ahead.push_back(std::move(e.rec));
+  closeDir(h);
+  return true;
+}
+
 }  // namespace
 
 int findNext(FindHandle *handle, FindRecord &rec) {
-  if (handle == nullptr || handle->dir == nullptr) return ENOENT;
+  if (handle == nullptr) return ENOENT;
+  if (handle->next < handle->ahead.size()) {
+    rec = std::move(handle->ahead[handle->next++]);
+    return 0;
+  }
+  if (handle->dir == nullptr) return ENOENT;
   while (const dirent *e = ::readdir(handle->dir)) {
     if (!nameMatches(handle->pattern, e->d_name)) continue;
     FindRecord found;
@@ -150,7 +246,7 @@ int findFirst(const char *pattern, unsigned attrMask, FindHandle *&handle, FindR
     const std::string shown = last.empty() ? "." : last;
     if (!describe(AT_FDCWD, hostPath.c_str(), DT_UNKNOWN, shown.c_str(), attrMask, rec))
       return ENOENT;
-    handle = new FindHandle{nullptr, last, attrMask};
+    handle = new FindHandle(nullptr, last, attrMask);
     return 0;
   }
 
@@ -158,7 +254,8 @@ int findFirst(const char *pattern, unsigned attrMask, FindHandle *&handle, FindR
   if (toHost(dir.empty() ? "." : dir.c_str(), hostDir) != 0) return ENOENT;
   DIR *d = ::opendir(hostDir.c_str());
   if (d == nullptr) return ENOENT;
-  auto *h = new FindHandle{d, last, attrMask};
+  auto *h = new FindHandle(d, last, attrMask);
+  readAhead(h);
   const int r = findNext(h, rec);
   if (r != 0) {
     findClose(h);

@@ -200,4 +200,33 @@ TEST_F(FindTest, LargeDirectoryListsEveryEntryOnce) {
   EXPECT_EQ(names(dosAt("big\\F1?.DAT")).size(), 10u);
 }
 
+// A directory this large is read ahead and described by several threads:
+// the records must be what the one-by-one search gives.
+TEST_F(FindTest, LargeDirectoryRecordsMatchSmallOnes) {
+  mkdirs("big");
+  for (int i = 0; i < 3000; ++i) touch("big/f" + std::to_string(i), "xy", i % 3 ? 0644 : 0755);
+  touch("big/.hidden");
+  mkdirs("big/sub");
+  ASSERT_EQ(::symlink("sub", at("big/link").c_str()), 0);
+  const auto found = all(dosAt("big\\*"));
+  ASSERT_EQ(found.size(), 3000u + 5u);   // ., .., .hidden, sub, link
+  EXPECT_EQ(found.at("f7").size, 2u);
+  EXPECT_FALSE(found.at("f7").ownerExecutable);
+  EXPECT_TRUE(found.at("f9").ownerExecutable);
+  EXPECT_EQ(found.at("f9").attr, host::ATTR_ARCHIVE);
+  EXPECT_EQ(found.at(".hidden").attr & host::ATTR_HIDDEN, host::ATTR_HIDDEN);
+  EXPECT_TRUE(found.at("link").isLink);
+  EXPECT_EQ(found.at("link").attr & host::ATTR_DIRECTORY, host::ATTR_DIRECTORY);
+  // Without the hidden and directory bits in the mask, those entries stay out.
+  const auto plain = names(dosAt("big\\*"), host::ATTR_READONLY | host::ATTR_ARCHIVE);
+  EXPECT_EQ(plain.size(), 3000u);
+  EXPECT_EQ(plain.count(".hidden") + plain.count("sub") + plain.count("link"), 0u);
+  for (const std::string name : {"f0", "f1", "f2999"}) {
+    const auto one = all(dosAt("big\\" + name));
+    ASSERT_EQ(one.size(), 1u) << name;
+    EXPECT_EQ(one.begin()->second.fdate, found.at(name).fdate) << name;
+    EXPECT_EQ(one.begin()->second.ftime, found.at(name).ftime) << name;
+  }
+}
+
 }  // namespace
