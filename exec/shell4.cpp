@@ -24,15 +24,6 @@ bool isNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Copies one character (a lead byte with its trail byte) and advances p.
-void copyChar(const char *&p, ZuString &out) {
-  if (isLeadByte(*p) && p[1]) {
-    out.append(p, 2);
-    p += 2;
-  } else {
-    out += *p++;
-  }
-}
 
 }  // namespace
 
@@ -188,7 +179,7 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
       if (r < 0) return -1;
       if (*p == '`') ++p;
     } else {
-      copyChar(p, out);
+      out.appendChar(p);
     }
     previous = first;
   }
@@ -235,7 +226,7 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
       p += 2;
       wordStart = false;
     } else {
-      copyChar(p, out);
+      out.appendChar(p);
       wordStart = isWhite(c);
     }
   }
@@ -252,7 +243,7 @@ void TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
       literal = true;
       ++p;
     } else {
-      copyChar(p, terminator);
+      terminator.appendChar(p);
     }
   }
   // An earlier document of this line is still needed by the command.

@@ -124,6 +124,16 @@ class ZuString : public ZuSortable {
   ZuString &operator<<(char c) { return *this += c; }
   ZuString &operator<<(unsigned short w);   // high byte, then low byte
   ZuString &append(const char *s, int n) { return insertAt(length(), s, n); }
+  // Appends the character at p (a lead byte with its trail byte; a single
+  // byte by the rule of +=) and steps p over it.
+  ZuString &appendChar(const char *&p) {
+    if (isLeadByte(*p) && p[1]) {
+      append(p, 2);
+      p += 2;
+      return *this;
+    }
+    return *this += *p++;
+  }
   void unshift(char c);
   void shift();            // removes the first byte
   void chop();             // removes the last byte

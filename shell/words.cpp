@@ -39,15 +39,6 @@ namespace {
 
 bool isRedirect(char c) { return c == '<' || c == '>' || c == '|'; }
 
-// Copies the character at p (both bytes of a double-byte one) and steps over it.
-void copyChar(const char *&p, ZuString &word) {
-  if (isLeadByte(*p) && p[1]) {
-    word.append(p, 2);
-    p += 2;
-  } else {
-    word += *p++;
-  }
-}
 
 }  // namespace
 
@@ -63,13 +54,13 @@ int TovdosShell::readWord(const char *&p, ZuString &word) {
       continue;
     }
     if (quoted) {
-      copyChar(p, word);
+      word.appendChar(p);
       continue;
     }
     if (isWhite(c)) return 0;
     if (isRedirect(c)) return c;
     if (c != '%') {
-      copyChar(p, word);
+      word.appendChar(p);
       continue;
     }
     // An environment reference; blanks do not end its name.
@@ -100,7 +91,7 @@ int TovdosShell::readWord(const char *&p, ZuString &word) {
         }
         break;
       }
-      copyChar(p, name);
+      name.appendChar(p);
     }
   }
 }
