@@ -45,9 +45,6 @@ const int ESC = 0x1B;
 const int UNKNOWN = 0x100;
 const int lateByteMs = 50;                 // a lone ESC, or a sequence cut short
 
-// The fixed Shift-JIS lead-byte test of the whole shell.
-bool isLead(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 void restoreMode() {
   if (rawNow && haveSaved) {
     ::tcsetattr(0, TCSADRAIN, &savedMode);
@@ -367,7 +364,7 @@ int getkey() {
   } else if (c == eraseChar) {
     return 0x08;
   }
-  if (isLead(c)) {
+  if (leadByte(c)) {
     const int d = readByte(-1);
     if (d < 0) return c;
     return (c << 8) | d;

@@ -51,6 +51,11 @@ void splitPath(const char *dospath, std::string &dir, std::string &last);
 // (0 at the end).
 bool textIsUtf8(const char *s);
 int charBytes(const char *s, bool utf8);
+// The fixed Shift-JIS lead-byte test of the whole shell: 0x81-0x9F, 0xE0-0xFC.
+inline bool leadByte(int c) {
+  c &= 0xFF;
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 // ---- files (files.cpp) ----------------------------------------------------
 std::FILE *fopen(const char *dospath, const char *mode);  // errno set on failure

@@ -234,7 +234,7 @@ int charBytes(const char *s, bool utf8) {
   int n = 1;
   if (utf8) {
     n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  } else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+  } else if (leadByte(c)) {
     // A '/' can never belong to a host name, so it is no trail byte.
     n = s[1] != '\0' && s[1] != '/' ? 2 : 1;
   }

@@ -26,11 +26,6 @@ bool findHostProgram(const char *name, std::string &found);
 
 namespace {
 
-bool leadByte(int c) {
-  c &= 0xFF;
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 bool white(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool shellOperator(int c) {
