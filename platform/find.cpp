@@ -1,7 +1,7 @@
-// The directory search: one stat per entry that matches, so that large
-// directories list in linear time. A large directory is read whole and its
-// entries stat'ed by a few threads at once: the stat calls are nearly all the
-// cost of listing it.
+// The directory search: the matching names are read at the start, then one
+// stat per entry, so that large directories list in linear time. A large
+// directory is stat'ed by a few threads at once: the stat calls are nearly all
+// the cost of listing it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -20,13 +20,26 @@
 
 namespace host {
 
+namespace {
+
+// A matching name, and once described its record (ok: it is still there and
+// its attributes are in the mask).
+struct Entry {
+  std::string name;
+  unsigned char type;
+  bool described = false;
+  bool ok = false;
+  FindRecord rec;
+};
+
+}  // namespace
+
 struct FindHandle {
   FindHandle(DIR *d, const std::string &p, unsigned m) : dir(d), pattern(p), mask(m) {}
   DIR *dir = nullptr;     // null once the entries are used up (or for one name)
   std::string pattern;    // last component of the search pattern
   unsigned mask = 0;
-  // A large directory, read ahead: the records still to hand out, in order.
-  std::vector<FindRecord> ahead;
+  std::vector<Entry> entries;   // the matching names, read at the start
   std::size_t next = 0;
 };
 
@@ -142,17 +155,10 @@ void closeDir(FindHandle *h) {
   h->dir = nullptr;
 }
 
-// ---- reading a large directory ahead ------------------------------------------
+// ---- describing a large directory at once ----------------------------------------
 
-constexpr std::size_t readAheadFrom = 2048;   // entries; below this one by one
+constexpr std::size_t describeAheadFrom = 2048;   // entries; below this one at a time
 constexpr int maxWorkers = 4;
-
-struct Entry {
-  std::string name;
-  unsigned char type;
-  bool ok = false;
-  FindRecord rec;
-};
 
 struct Slice {
   int dirfd;
@@ -162,8 +168,10 @@ struct Slice {
 
 void *describeSlice(void *arg) {
   const Slice &s = *static_cast<Slice *>(arg);
-  for (Entry *e = s.first; e != s.last; ++e)
+  for (Entry *e = s.first; e != s.last; ++e) {
     e->ok = describe(s.dirfd, e->name.c_str(), e->type, e->name.c_str(), s.mask, e->rec);
+    e->described = true;
+  }
   return nullptr;
 }
 
@@ -195,39 +203,25 @@ void describeAll(int dirfd, unsigned mask, std::vector<Entry> &entries) {
   }
 }
 
-// Reads the rest of a large directory and describes it at once; false (and
-// nothing read) for a small one, which is read one entry at a time.
-bool readAhead(FindHandle *h) {
-  std::vector<Entry> entries;
-  const long start = ::telldir(h->dir);
+// Reads the matching names; a large directory is described at once, a small
+// one entry by entry as the caller asks (a search left early stats no more).
+void readNames(FindHandle *h) {
   while (const dirent *e = ::readdir(h->dir))
-    if (nameMatches(h->pattern, e->d_name)) entries.push_back(Entry{e->d_name, e->d_type, false, FindRecord()});
-  if (entries.size() < readAheadFrom) {
-    ::seekdir(h->dir, start);
-    return false;
-  }
-  describeAll(::dirfd(h->dir), h->mask, entries);
-  for (Entry &e : entries)
-    if (e.ok) h->ahead.push_back(std::move(e.rec));
-  closeDir(h);
-  return true;
+    if (nameMatches(h->pattern, e->d_name))
+      h->entries.push_back(Entry{e->d_name, e->d_type, false, false, FindRecord()});
+  if (h->entries.size() >= describeAheadFrom) describeAll(::dirfd(h->dir), h->mask, h->entries);
 }
 
 }  // namespace
 
 int findNext(FindHandle *handle, FindRecord &rec) {
   if (handle == nullptr) return ENOENT;
-  if (handle->next < handle->ahead.size()) {
-    rec = std::move(handle->ahead[handle->next++]);
-    return 0;
-  }
-  if (handle->dir == nullptr) return ENOENT;
-  while (const dirent *e = ::readdir(handle->dir)) {
-    if (!nameMatches(handle->pattern, e->d_name)) continue;
-    FindRecord found;
-    if (!describe(::dirfd(handle->dir), e->d_name, e->d_type, e->d_name, handle->mask, found))
-      continue;
-    rec = std::move(found);
+  while (handle->next < handle->entries.size()) {
+    Entry &e = handle->entries[handle->next++];
+    if (!e.described && handle->dir)
+      e.ok = describe(::dirfd(handle->dir), e.name.c_str(), e.type, e.name.c_str(), handle->mask, e.rec);
+    if (!e.ok) continue;
+    rec = std::move(e.rec);
     return 0;
   }
   closeDir(handle);
@@ -255,7 +249,7 @@ int findFirst(const char *pattern, unsigned attrMask, FindHandle *&handle, FindR
   DIR *d = ::opendir(hostDir.c_str());
   if (d == nullptr) return ENOENT;
   auto *h = new FindHandle(d, last, attrMask);
-  readAhead(h);
+  readNames(h);
   const int r = findNext(h, rec);
   if (r != 0) {
     findClose(h);
