@@ -390,4 +390,10 @@ bool clipboardRead(std::string &out) {
   return clipSet;
 }
 
+int terminalColumns() {
+  struct winsize ws;
+  if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return 0;
+}
+
 }  // namespace host

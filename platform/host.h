@@ -137,6 +137,8 @@ bool stdinIsTerminal();
 // Puts the terminal into raw mode if it is not already.
 int getkey();
 void terminalRestore();       // back to the mode the terminal had at start-up
+// Columns of the terminal on standard output, or 0 when it is not one.
+int terminalColumns();
 // Called (once) when SIGTERM or SIGHUP ends the shell, after the terminal is restored.
 void onTerminate(void (*fn)());
 void clipboardWrite(const char *s, int n);
