@@ -38,9 +38,13 @@ install:
 	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man1
 	install -m 755 $(BUILD)/tovdos $(DESTDIR)$(PREFIX)/bin/tovdos
 	install -m 644 doc/tovdos.1 $(DESTDIR)$(PREFIX)/share/man/man1/tovdos.1
+	install -d $(DESTDIR)$(PREFIX)/share/doc/tovdos
+	install -m 644 doc/guide.md $(DESTDIR)$(PREFIX)/share/doc/tovdos/guide.md
 
 uninstall:
-	rm -f $(DESTDIR)$(PREFIX)/bin/tovdos $(DESTDIR)$(PREFIX)/share/man/man1/tovdos.1
+	rm -f $(DESTDIR)$(PREFIX)/bin/tovdos $(DESTDIR)$(PREFIX)/share/man/man1/tovdos.1 \
+	  $(DESTDIR)$(PREFIX)/share/doc/tovdos/guide.md
+	rmdir $(DESTDIR)$(PREFIX)/share/doc/tovdos 2>/dev/null || true
 
 # Release build; the micro benchmarks, then tovdos beside dash, bash and GNU ls.
 bench:

@@ -21,7 +21,7 @@ const HelpEntry helpEntries[] = {
      "alias -NAME         remove NAME (as unalias NAME)\n"},
     {"bindkey", "bind a key to an editing function",
      "bindkey                      list the bindings made so far\n"
-     "bindkey KEY FUNCTION...      bind KEY (as ctrl-a, alt-x, up, f5, ...) to FUNCTION\n"},
+     "bindkey KEY FUNCTION...      bind KEY (CTRL_A, ALT_X, UP, F5, ... or a code) to FUNCTION\n"},
     {"cd", "change the current directory",
      "cd                  go to the home directory\n"
      "cd DIR              go to DIR (~, ~NAME, ..., drive letters work)\n"
