@@ -33,7 +33,9 @@ const HelpEntry helpEntries[] = {
      "if COND then / ... / else [COMMAND] / ... / endif\n"},
     {"endif", "end an if ... then block", "if COND then / ... / endif\n"},
     {"eval", "run text as a command line", "eval LINE           expand and run LINE again\n"},
-    {"exit", "end the shell, the script or the subroutine", "exit\n"},
+    {"exit", "end the shell, the script or the subroutine",
+     "exit                end, keeping the exit status\n"
+     "exit N              end with the exit status N\n"},
     {"folder", "show, define or remove folder abbreviations (~NAME)",
      "folder              list every folder\n"
      "folder NAME DIR     let ~NAME stand for DIR\n"
