@@ -2,29 +2,61 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all build run test bench check-asan check-valgrind fuzz clean
+PREFIX  ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all build run test bench check-asan check-valgrind fuzz clean install uninstall
 
 all: build
 
+# What a build lacks is installed first (as root; otherwise the command to run is named).
+DEPS = bash .ci/deps
+
 build:
-	@cmake -S . -B $(BUILD) >/dev/null
+	@$(DEPS) test
+	@cmake -S . -B $(BUILD) -DTOVDOS_TESTS=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	$(BUILD)/tovdos
+# Only the program, without the test libraries. The build log goes to a file
+# (shown when the build fails), since the shell clears the screen as it starts.
+run:
+	@$(DEPS) shell
+	@mkdir -p $(BUILD)
+	@if cmake -S . -B $(BUILD) -DTOVDOS_TESTS=OFF >$(BUILD)/run.log 2>&1 && \
+	    cmake --build $(BUILD) -j $(JOBS) --target tovdos >>$(BUILD)/run.log 2>&1; then \
+	  echo "built $(BUILD)/tovdos (log in $(BUILD)/run.log)"; \
+	else cat $(BUILD)/run.log; exit 1; fi
+	@$(BUILD)/tovdos
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+install:
+	@$(DEPS) shell
+	@cmake -S . -B $(BUILD) -DTOVDOS_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tovdos
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man1
+	install -m 755 $(BUILD)/tovdos $(DESTDIR)$(PREFIX)/bin/tovdos
+	install -m 644 doc/tovdos.1 $(DESTDIR)$(PREFIX)/share/man/man1/tovdos.1
+	install -d $(DESTDIR)$(PREFIX)/share/doc/tovdos
+	install -m 644 doc/guide.md $(DESTDIR)$(PREFIX)/share/doc/tovdos/guide.md
+
+uninstall:
+	rm -f $(DESTDIR)$(PREFIX)/bin/tovdos $(DESTDIR)$(PREFIX)/share/man/man1/tovdos.1 \
+	  $(DESTDIR)$(PREFIX)/share/doc/tovdos/guide.md
+	rmdir $(DESTDIR)$(PREFIX)/share/doc/tovdos 2>/dev/null || true
+
 # Release build; the micro benchmarks, then tovdos beside dash, bash and GNU ls.
 bench:
+	@$(DEPS) test
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOVDOS_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	build-bench/bench/micro_bench
 	build-bench/bench/peer_bench --tovdos build-bench/tovdos
 
 check-asan:
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTOVDOS_SANITIZE=ON >/dev/null
+	@$(DEPS) test
+	@cmake -S . -B build-asan -DTOVDOS_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DTOVDOS_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
@@ -39,7 +71,8 @@ VALGRIND ?= valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-k
 VALGRIND_EXCLUDE ?= set-environment|option-f-missing|option-unknown|startup-program-dir
 # (A dynamic tovdos: valgrind cannot follow the heap of a static program.)
 check-valgrind:
-	@cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVDOS_STATIC=OFF >/dev/null
+	@$(DEPS) test
+	@cmake -S . -B build-valgrind -DTOVDOS_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVDOS_STATIC=OFF >/dev/null
 	@cmake --build build-valgrind -j $(JOBS) --target tovdos e2e_tests
 	cd build-valgrind && TOVDOS_E2E_WRAPPER="$(VALGRIND)" ctest --output-on-failure -j $(JOBS) -R '/e2e/' \
 	  -E '$(VALGRIND_EXCLUDE)'

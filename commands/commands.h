@@ -49,3 +49,7 @@ int cmd_open(TovdosShell &shell, const ZuString &args);
 int cmd_echoOut(TovdosShell &shell, const ZuString &args);
 int cmd_echoErr(TovdosShell &shell, const ZuString &args);
 int cmd_xptest(TovdosShell &shell, const ZuString &args);
+
+// Built-in help (cmdhelp.cpp); hasHelpEntry tells whether NAME has a summary.
+int cmd_help(TovdosShell &shell, const ZuString &args);
+bool hasHelpEntry(const char *name);

@@ -223,7 +223,13 @@ int DosShell::makeTopCompletionList(const ZuString &word, ZuVector &list) {
   }
 
   const char *path = getEnv("PATH");
-  if (word.findOf("/\\") >= 0 || !path) return list.size();
+  if (word.findOf("/\\") >= 0) return list.size();
+  // The built-in commands (not their "__name__" forms).
+  for (ZuHash::Each c(TovdosShell::command); *c; ++c) {
+    if (c->key().startsWith("__") || !c->key().istartsWith(prefix)) continue;
+    if (appendName(list, c->key()) != 0) break;
+  }
+  if (!path) return list.size();
 
   ZuString rest(path), element;
   while (!rest.empty()) {

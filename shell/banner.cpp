@@ -1,3 +1,9 @@
 #include "shell/banner.h"
 
-const char *tovdosBanner() { return "tovdos 0.1 - a DOS-style command shell for Shift-JIS and single-byte text\n"; }
+#define TOVDOS_NAME_VERSION "tovdos 0.1"
+
+const char *tovdosVersion() { return TOVDOS_NAME_VERSION "\n"; }
+
+const char *tovdosBanner() {
+  return TOVDOS_NAME_VERSION " - a DOS-style command shell for Shift-JIS and single-byte text\n";
+}

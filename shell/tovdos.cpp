@@ -105,6 +105,36 @@ int optAlias(int, char **, int &) {
   return 0;
 }
 
+const char usage[] =
+    "usage: tovdos [option...] [arg...]\n"
+    "  -e LINE              run one command line and end\n"
+    "  -f SCRIPT [ARG...]   run a script (%0 = SCRIPT, %1... = ARG) and end\n"
+    "  -fx SCRIPT [ARG...]  the same, from the line after the first holding \"#!\" and \"tov\"\n"
+    "  -DNAME[=VALUE]       set an option first (-D alone sets \"debug\")\n"
+    "  -r FILE              use FILE as the start-up script\n"
+    "  -a                   define the default aliases (ls, mv, cp, rmdir, rm)\n"
+    "  -h, --help           show this summary and end\n"
+    "  --version            show the name and version and end\n"
+    "Without -e or -f: the start-up script (_tovmel, _tovrin2 or _tov), then the\n"
+    "interactive shell; other words are the start-up script's %1, %2, ...\n"
+    "At the prompt, \"help\" lists the built-in commands; man tovdos tells more.\n";
+
+int optHelp(int, char **, int &) {
+  conOut << usage;
+  return 1;
+}
+
+// Long options: only the two every program answers.
+int optLong(int, char **argv, int &i) {
+  if (std::strcmp(argv[i], "--help") == 0) return optHelp(0, argv, i);
+  if (std::strcmp(argv[i], "--version") == 0) {
+    conOut << tovdosVersion();
+    return 1;
+  }
+  conErr << argv[0] << " : --: No such option\n";
+  return 2;
+}
+
 bool exists(const ZuString &path) { return host::access(path.chars(), 0) == 0; }
 
 // The first start-up script by name, then by place: the current directory,
@@ -152,6 +182,8 @@ int main(int argc, char **argv) {
       case 'e': handler = optEval; break;
       case 'f': handler = optScript; break;
       case 'a': handler = optAlias; break;
+      case 'h': handler = optHelp; break;
+      case '-': handler = optLong; break;
       default: break;
     }
     int r = 2;

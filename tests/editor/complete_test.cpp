@@ -11,6 +11,7 @@
 #include "editor/dosshell.h"
 #include "shell/shell.h"
 #include "tests/fs/fs_fixture.h"
+#include "tests/shell/testshell.h"
 
 namespace {
 
@@ -191,6 +192,23 @@ TEST_F(Complete, CommandNamesFromPathByNameAndByPermission) {
   ScriptedEditor e;
   EXPECT_EQ(e.line("notep\t"), "NOTEPAD.EXE ");
   aliases.remove("notealias");
+}
+
+TEST_F(Complete, BuiltinCommandNamesInCommandPositionOnly) {
+  TestShell shell;  // fills the command table
+  EnvVar path("PATH", "");
+  ZuVector list;
+  ed.makeTopCompletionList("p", list);
+  std::vector<std::string> got = texts(list);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"popd", "print", "printerr", "pushd", "pwd"}));
+  ZuVector none;
+  ed.makeTopCompletionList("__p", none);  // the wrapped forms stay hidden
+  EXPECT_EQ(none.size(), 0);
+  ScriptedEditor e;
+  EXPECT_EQ(e.line("pus\t"), "pushd ");
+  EXPECT_EQ(e.line("HEl\t"), "help ");
+  EXPECT_EQ(e.line("print pus\t"), "print pus");  // not after the command word
 }
 
 TEST_F(Complete, ListingLayoutIsColumnsDownThenAcross) {

@@ -71,6 +71,13 @@ struct RunOptions {
   std::function<void(pid_t)> during;
 };
 
+// Why a run as nobody could not happen; empty when it did.
+std::string nobodySkipReason(int status) {
+  if (status == 125) return "cannot switch to the user nobody";
+  if (status == 123) return "the user nobody cannot reach " + ptyh::tovdos() + " or the scratch directory";
+  return "";
+}
+
 uid_t nobodyUid() {
   const passwd *pw = getpwnam("nobody");
   return pw ? pw->pw_uid : 65534;
@@ -96,6 +103,9 @@ RunResult runTovdos(const Scratch &s, const std::vector<std::string> &args, cons
     if (fin < 0 || fout < 0 || ferr < 0 || dup2(fin, 0) < 0 || dup2(fout, 1) < 0 || dup2(ferr, 2) < 0)
       _exit(126);
     if (o.asNobody && (setgid(nobodyUid()) != 0 || setuid(nobodyUid()) != 0)) _exit(125);
+    // A build or scratch directory under a directory closed to others (/root).
+    if (o.asNobody && (access(ptyh::tovdos().c_str(), X_OK) != 0 || access(s.dir.c_str(), X_OK) != 0))
+      _exit(123);
     if (chdir(s.dir.c_str()) != 0) _exit(124);
     std::vector<std::string> words{"tovdos"};
     words.insert(words.end(), args.begin(), args.end());
@@ -177,7 +187,7 @@ TEST(Faults, HistorySaveInAnUnwritableDirectoryKeepsTheOldFile) {
     ::chmod((s / "tmp").c_str(), 0777);
   }
   const RunResult r = runTovdos(s, {"-Dsavehist=" + dosPath(s / "ro/hist.txt")}, o);
-  if (r.status == 125) GTEST_SKIP() << "cannot switch to the user nobody";
+  if (const std::string why = nobodySkipReason(r.status); !why.empty()) GTEST_SKIP() << why;
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 0);
@@ -246,8 +256,8 @@ TEST(Faults, LsRecursiveOverUnreadableDirectories) {
       ::chmod((s / d).c_str(), 0777);
   }
   const RunResult r = runTovdos(s, {"-e", "ls -R top"}, o);
-  if (r.status == 125) GTEST_SKIP() << "cannot switch to the user nobody";
   ::chmod((s / "top/shut").c_str(), 0755);
+  if (const std::string why = nobodySkipReason(r.status); !why.empty()) GTEST_SKIP() << why;
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, 0);
   EXPECT_NE(r.out.find("f.txt"), std::string::npos) << r.out;

@@ -1,0 +1,142 @@
+// help: a one-line summary of every built-in command, or the usage of one.
+#include "commands/commands.h"
+#include "foundation/writer.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct HelpEntry {
+  const char *name;
+  const char *summary;
+  const char *usage;  // lines after the summary in "help NAME"
+};
+
+// In the order "help" lists them: by name.
+const HelpEntry helpEntries[] = {
+    {"alias", "show, define or remove aliases",
+     "alias               list every alias\n"
+     "alias NAME          show one\n"
+     "alias NAME TEXT     define NAME; in TEXT, $1..$9 and $* are the words after it,\n"
+     "                    $@ the same with -x and / turned into DOS style\n"
+     "alias -NAME         remove NAME (as unalias NAME)\n"},
+    {"bindkey", "bind a key to an editing function",
+     "bindkey                      list the bindings made so far\n"
+     "bindkey KEY FUNCTION...      bind KEY (CTRL_A, ALT_X, UP, F5, ... or a code) to FUNCTION\n"},
+    {"cd", "change the current directory",
+     "cd                  go to the home directory\n"
+     "cd DIR              go to DIR (~, ~NAME, ..., drive letters work)\n"
+     "cd -                go back to the previous directory\n"
+     "cd --basedir PATH   go to PATH, or to the directory that holds the file PATH\n"},
+    {"dirs", "show the current directory and the directory stack",
+     "dirs                the current directory, then the stack from the top\n"},
+    {"else", "begin the else-part of an if ... then block",
+     "if COND then / ... / else [COMMAND] / ... / endif\n"},
+    {"endif", "end an if ... then block", "if COND then / ... / endif\n"},
+    {"eval", "run text as a command line", "eval LINE           expand and run LINE again\n"},
+    {"exit", "end the shell, the script or the subroutine",
+     "exit                end, keeping the exit status\n"
+     "exit N              end with the exit status N\n"},
+    {"folder", "show, define or remove folder abbreviations (~NAME)",
+     "folder              list every folder\n"
+     "folder NAME DIR     let ~NAME stand for DIR\n"
+     "folder -NAME        remove NAME\n"},
+    {"foreach", "run lines once for each value",
+     "foreach VAR VALUE... / LINES / end\n"
+     "foreach VAR (VALUE...) / LINES / end\n"
+     "                    wildcards in a value give one pass per matching name;\n"
+     "                    %VAR% is the value in LINES\n"},
+    {"goto", "jump to a label of the script", "goto LABEL          go on after the line :LABEL\n"},
+    {"help", "list the built-in commands, or show how to use one",
+     "help                every built-in command with a summary\n"
+     "help NAME           the usage of NAME\n"},
+    {"history", "list the last command lines", "history [COUNT]     the last COUNT lines (10)\n"},
+    {"if", "run a command when a condition holds",
+     "if [not] COND COMMAND\n"
+     "if [not] COND then [COMMAND] / ... / [else ...] / endif\n"
+     "COND: exist NAME | errorlevel N | A==B | A = B | A != B |\n"
+     "      A -eq B | A -ne B | A -lt B | A -gt B | A -le B | A -ge B\n"},
+    {"list", "list files (the same as ls)", "list [OPTION...] [NAME...]   see help ls\n"},
+    {"ls", "list files and directories",
+     "ls [OPTION...] [NAME...]\n"
+     "  -l   long format: mode, size, time    -a   names beginning with . too\n"
+     "  -1   one name per line                -C   columns wherever the output goes\n"
+     "  -R   subdirectories too               -r   reverse the order\n"
+     "  -t   newest first                     -S   largest first\n"
+     "Columns and colours (from LS_COLORS) on a terminal, one name per line elsewhere.\n"},
+    {"open", "open files or folders on the desktop",
+     "open [-e|-o|-p|+VIEW] [NAME...]   NAME with the program that TOVDOS_OPEN names\n"},
+    {"option", "show, set or remove options and variables",
+     "option              list every option and variable\n"
+     "option NAME         show one\n"
+     "option NAME VALUE   set NAME to VALUE (read back as %NAME%)\n"
+     "option +NAME        switch the flag NAME on\n"
+     "option -NAME        remove NAME (as unoption NAME)\n"},
+    {"popd", "leave for the directory on top of the stack",
+     "popd                remove the top entry and go there\n"
+     "popd +N             go to entry N, counted from the bottom (0), keep the stack\n"},
+    {"print", "write text to standard output", "print TEXT\n"},
+    {"printerr", "write text to standard error", "printerr TEXT\n"},
+    {"pushd", "go to a directory and keep the current one on the stack",
+     "pushd DIR           push the current directory, go to DIR\n"
+     "pushd               exchange the current directory and the top entry\n"
+     "pushd +N            rotate the stack N places and go to the new top\n"
+     "pushd -h | -H       with no DIR: -H pushes the current directory and stays\n"},
+    {"pwd", "show the current directory", "pwd\n"},
+    {"set", "show or change environment variables",
+     "set                 list the environment\n"
+     "set NAME            show NAME\n"
+     "set NAME=VALUE      set NAME (NAME= makes it empty)\n"
+     "set NAME+=A;B       put A and B in front of the ;-separated list, once each\n"
+     "set NAME-=A         remove A from the list\n"},
+    {"shift", "drop the first script argument", "shift               %2 becomes %1, and so on\n"},
+    {"source", "run a script in a shell of its own, or load a history file",
+     "source FILE [ARG...]   run FILE with %0 = FILE, %1... = ARG\n"
+     "source -h FILE         add the lines of FILE to the history\n"},
+    {"sub", "define a subroutine, or list them",
+     "sub                 list every subroutine\n"
+     "sub NAME / LINES / endsub\n"
+     "NAME{ / LINES / }   the same; NAME ARG... then runs LINES with %1... = ARG\n"},
+    {"suffix", "show, define or remove commands for file extensions",
+     "suffix              list every extension\n"
+     "suffix EXT COMMAND  run a file NAME.EXT as COMMAND NAME.EXT\n"
+     "suffix -EXT         remove EXT (as unsuffix EXT)\n"},
+    {"unalias", "remove an alias", "unalias NAME\n"},
+    {"unoption", "remove an option or variable", "unoption NAME\n"},
+    {"unsuffix", "remove the command of a file extension", "unsuffix EXT\n"},
+    {"xptest", "write text back character by character (a test of the encoding)",
+     "xptest TEXT\n"},
+};
+
+const HelpEntry *findHelp(const ZuString &name) {
+  for (const HelpEntry &e : helpEntries) {
+    if (name.icompare(e.name) == 0) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool hasHelpEntry(const char *name) { return findHelp(name) != nullptr; }
+
+int cmd_help(TovdosShell &shell, const ZuString &args) {
+  Writer &out = *shell.out();
+  ZuString name, rest;
+  args.splitTo(name, rest);
+  TovdosShell::dequote(name);
+  if (name.empty()) {
+    for (const HelpEntry &e : helpEntries) {
+      ZuString row(e.name);
+      while (row.length() < 10) row << ' ';
+      out << row << e.summary << '\n';
+    }
+    out << "help NAME shows how to use one; other words run as programs.\n";
+    return 0;
+  }
+  const HelpEntry *e = findHelp(name);
+  if (!e) {
+    *shell.err() << name << ": no such built-in command.\n";
+    return 0;
+  }
+  out << e->name << ": " << e->summary << '\n' << e->usage;
+  return 0;
+}

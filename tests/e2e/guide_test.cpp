@@ -1,0 +1,92 @@
+// The examples of the user guide run: every fenced block marked
+// "tovdos-example" holds the lines of a script, a line "--- output" and what
+// the script writes to standard output, and optionally a line "--- errors" and
+// what it writes to standard error. Each runs as "tovdos -f example.cmd" in a
+// fresh directory, through the end-to-end runner; the exit status is not
+// compared, since the guide does not show it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/run.h"
+
+namespace {
+
+struct Example {
+  int line = 0;  // of the opening fence
+  std::string input, out, err;
+};
+
+const char *guideFile = TOVDOS_SOURCE_DIR "/doc/guide.md";
+
+// 0, or -1 with a message naming the line.
+int readExamples(const std::string &text, std::vector<Example> &examples, std::string &error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  Example *ex = nullptr;
+  std::string *into = nullptr;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!ex) {
+      if (line == "```tovdos-example") {
+        examples.push_back(Example{number, "", "", ""});
+        ex = &examples.back();
+        into = &ex->input;
+      }
+      continue;
+    }
+    if (line == "```") {
+      if (into == &ex->input) {
+        error = "line " + std::to_string(ex->line) + ": example without \"--- output\"";
+        return -1;
+      }
+      ex = nullptr;
+    } else if (line == "--- output" && into == &ex->input) {
+      into = &ex->out;
+    } else if (line == "--- errors" && into != &ex->err) {
+      into = &ex->err;
+    } else {
+      *into += line + "\n";
+    }
+  }
+  if (ex) {
+    error = "line " + std::to_string(ex->line) + ": example not closed";
+    return -1;
+  }
+  return 0;
+}
+
+TEST(Guide, ExamplesShowWhatTheyPrint) {
+  std::ifstream in(guideFile, std::ios::binary);
+  ASSERT_TRUE(in) << "cannot read " << guideFile;
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<Example> examples;
+  std::string error;
+  ASSERT_EQ(readExamples(text.str(), examples, error), 0) << guideFile << ": " << error;
+  EXPECT_GT(examples.size(), 0u) << "no example marked tovdos-example";
+
+  for (const Example &ex : examples) {
+    e2e::Case c;
+    c.name = "doc/guide.md:" + std::to_string(ex.line);
+    c.args = {"-f", "example.cmd"};
+    c.files.push_back(e2e::FileSpec{"example.cmd", ex.input, 0644, false, ""});
+    e2e::CaseDirs dirs;
+    ASSERT_EQ(e2e::makeDirs(dirs, error), 0) << error;
+    const e2e::RunResult r = e2e::runCase(c, TOVDOS_BINARY, dirs);
+    const e2e::Places places = e2e::placesFor(c, dirs);
+    EXPECT_EQ(r.error, "") << c.name;
+    EXPECT_FALSE(r.timedOut) << c.name;
+    EXPECT_EQ(r.signal, 0) << c.name;
+    const std::string out = e2e::expand(ex.out, places), err = e2e::expand(ex.err, places);
+    if (!e2e::matches(out, r.out))
+      ADD_FAILURE_AT(guideFile, ex.line) << "standard output of the example\n" << e2e::diff(out, r.out);
+    if (!e2e::matches(err, r.err))
+      ADD_FAILURE_AT(guideFile, ex.line) << "standard error of the example\n" << e2e::diff(err, r.err);
+    e2e::removeDirs(dirs);
+  }
+}
+
+}  // namespace
