@@ -74,7 +74,8 @@ void completionRow(const Setup &s, const Bench &b, Table &t) {
     if (n == kPrefixMatches) return "";
     return "bash listed " + std::to_string(n) + " of " + std::to_string(kPrefixMatches) + " names";
   };
-  std::vector<Side> sides = {session("\x04", "complete-ctrl-d"), session("\t\t", "complete-tab-tab"), bashSide};
+  std::vector<Side> sides = {session("\x04", "complete-ctrl-d"),
+                             session("\t\t", "complete-tab-tab"), bashSide};
   const std::vector<Outcome> o = b.measure(sides);
   t.ratioRow(name, o[0], o[2], 1.0);
   t.ratioRow("  the same with Tab Tab", o[1], o[2], 1.0);

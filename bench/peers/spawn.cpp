@@ -101,7 +101,10 @@ Sample run(const Command &c, int timeoutSec) {
   const pid_t pid = ::fork();
   if (pid < 0) {
     s.failure = std::string("fork: ") + std::strerror(errno);
-    if (c.pipeOut) ::close(fds[0]), ::close(fds[1]);
+    if (c.pipeOut) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+    }
     return s;
   }
   if (pid == 0) {
