@@ -1,6 +1,9 @@
 #include "spawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,6 +43,44 @@ void openOn(const std::string &path, int flags, int fd) {
   if (f != fd) ::close(f);
 }
 
+// In the child only: the limits every measured program runs under.
+void limitChild(int timeoutSec) {
+  // A runaway program must neither hang the bench nor eat the machine.
+  rlimit as{4UL << 30, 4UL << 30};
+  ::setrlimit(RLIMIT_AS, &as);
+  ::signal(SIGALRM, SIG_DFL);
+  ::alarm(static_cast<unsigned>(timeoutSec));  // survives exec
+}
+
+// Exit status, signal and start failures of a finished child.
+void settle(Sample &s, int status, const Command &c) {
+  if (WIFEXITED(status)) {
+    s.status = WEXITSTATUS(status);
+    if (s.status == 127) s.failure = "could not start " + c.argv[0];
+    if (s.status == 126) s.failure = "could not set up files for " + c.argv[0];
+  } else if (WIFSIGNALED(status)) {
+    s.status = 128 + WTERMSIG(status);
+    if (WTERMSIG(status) == SIGALRM) s.timedOut = true;
+  }
+}
+
+pid_t waitChild(pid_t pid, int &status, rusage &ru) {
+  pid_t r;
+  while ((r = ::wait4(pid, &status, 0, &ru)) < 0 && errno == EINTR) {
+  }
+  return r;
+}
+
+// Everything that can be read from fd until its end.
+void drain(int fd, std::string &into) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) into.append(buf, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR) break;
+  }
+}
+
 }  // namespace
 
 Sample run(const Command &c, int timeoutSec) {
@@ -49,43 +90,163 @@ Sample run(const Command &c, int timeoutSec) {
   std::vector<char *> argv = pointers(c.argv);
   std::vector<char *> envp = pointers(c.env);
 
+  int fds[2] = {-1, -1};
+  if (c.pipeOut && ::pipe2(fds, O_CLOEXEC) != 0) {
+    s.failure = std::string("pipe: ") + std::strerror(errno);
+    return s;
+  }
+  std::string piped;
+
   const double start = nowMs();
   const pid_t pid = ::fork();
   if (pid < 0) {
     s.failure = std::string("fork: ") + std::strerror(errno);
+    if (c.pipeOut) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+    }
     return s;
   }
   if (pid == 0) {
     if (!c.cwd.empty() && ::chdir(c.cwd.c_str()) != 0) ::_exit(126);
     openOn(c.in, O_RDONLY, 0);
-    openOn(c.out.empty() ? "/dev/null" : c.out, O_WRONLY | O_CREAT | O_TRUNC, 1);
+    if (c.pipeOut) {
+      if (::dup2(fds[1], 1) < 0) ::_exit(126);
+    } else {
+      openOn(c.out.empty() ? "/dev/null" : c.out, O_WRONLY | O_CREAT | O_TRUNC, 1);
+    }
     openOn(c.err.empty() ? "/dev/null" : c.err, O_WRONLY | O_CREAT | O_TRUNC, 2);
-    // A runaway program must neither hang the bench nor eat the machine.
-    rlimit as{4UL << 30, 4UL << 30};
-    ::setrlimit(RLIMIT_AS, &as);
-    ::signal(SIGALRM, SIG_DFL);
-    ::alarm(static_cast<unsigned>(timeoutSec));  // survives exec
+    limitChild(timeoutSec);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  if (c.pipeOut) {
+    ::close(fds[1]);
+    drain(fds[0], piped);  // ends when the child (killed or not) closes its end
+    ::close(fds[0]);
+  }
   int status = 0;
   rusage ru{};
-  while (::wait4(pid, &status, 0, &ru) < 0) {
-    if (errno != EINTR) {
-      s.failure = std::string("wait4: ") + std::strerror(errno);
-      return s;
-    }
+  if (waitChild(pid, status, ru) < 0) {
+    s.failure = std::string("wait4: ") + std::strerror(errno);
+    return s;
   }
   s.ms = nowMs() - start;
   s.maxrssKb = ru.ru_maxrss;
-  if (WIFEXITED(status)) {
-    s.status = WEXITSTATUS(status);
-    if (s.status == 127) s.failure = "could not start " + c.argv[0];
-    if (s.status == 126) s.failure = "could not set up files for " + c.argv[0];
-  } else if (WIFSIGNALED(status)) {
-    s.status = 128 + WTERMSIG(status);
-    if (WTERMSIG(status) == SIGALRM) s.timedOut = true;
+  settle(s, status, c);
+  if (c.pipeOut && !c.out.empty()) writeFile(c.out, piped);
+  return s;
+}
+
+namespace {
+
+// The driver's side of a session in a pseudo-terminal.
+class PtyDriver {
+ public:
+  explicit PtyDriver(int master) : fd_(master) {}
+
+  // Reads what the child wrote until test() holds; false at the end of the
+  // output or the deadline.
+  bool until(const std::function<bool()> &test, double deadline) {
+    while (!test()) {
+      const double left = deadline - nowMs();
+      if (left <= 0 || eof_) return false;
+      pollfd p{fd_, POLLIN, 0};
+      const int r = ::poll(&p, 1, static_cast<int>(left) + 1);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      char buf[65536];
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n > 0) out.append(buf, static_cast<size_t>(n));
+      else if (n == 0 || (errno != EINTR && errno != EAGAIN)) eof_ = true;  // EIO: it exited
+    }
+    return true;
   }
+
+  // The terminal is in the editor's raw mode: the editor reads keys now.
+  bool raw() const {
+    termios t{};
+    return ::tcgetattr(fd_, &t) == 0 && !(t.c_lflag & (ICANON | ECHO));
+  }
+
+  bool send(const std::string &keys) const {
+    return ::write(fd_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  }
+
+  std::string out;
+
+ private:
+  int fd_;
+  bool eof_ = false;
+};
+
+}  // namespace
+
+Sample runPty(const Command &c, const PtyScript &script, int timeoutSec) {
+  Sample s;
+  std::vector<char *> argv = pointers(c.argv);
+  std::vector<char *> envp = pointers(c.env);
+  winsize ws{};
+  ws.ws_row = 24;
+  ws.ws_col = 80;
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) {
+    s.failure = std::string("forkpty: ") + std::strerror(errno);
+    return s;
+  }
+  if (pid == 0) {
+    if (!c.cwd.empty() && ::chdir(c.cwd.c_str()) != 0) ::_exit(126);
+    if (!c.err.empty()) openOn(c.err, O_WRONLY | O_CREAT | O_TRUNC, 2);
+    limitChild(timeoutSec);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  PtyDriver pty(master);
+  const double deadline = nowMs() + timeoutSec * 1000.0;
+  std::string why;
+  size_t mark = 0;
+  auto has = [&pty, &mark](const std::string &text) {
+    return [&pty, &mark, text] { return pty.out.find(text, mark) != std::string::npos; };
+  };
+  if (!pty.until(has(script.ready), deadline) || !pty.until([&pty] { return pty.raw(); }, deadline))
+    why = "no prompt in the terminal";
+  if (why.empty()) {
+    mark = pty.out.size();
+    if (!pty.send(script.typed) || !pty.until(has(script.typed), deadline))
+      why = "the typed text was not echoed";
+  }
+  if (why.empty()) {
+    // The echo may come before the editor has finished with the keys; a
+    // quiet moment lets it settle, so the timing starts at the key alone.
+    pty.until([] { return false; }, nowMs() + 20);
+    mark = pty.out.size();
+    const double start = nowMs();
+    bool ok = pty.send(script.key);
+    ok = ok && pty.until([&] { return script.done(pty.out.substr(mark)); }, deadline);
+    s.ms = nowMs() - start;
+    if (!ok) why = "no listing within " + std::to_string(timeoutSec) + " s";
+  }
+  // A session that ended on its own before the kill says how.
+  int status = 0;
+  rusage ru{};
+  const bool ended = ::wait4(pid, &status, WNOHANG, &ru) == pid;
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    waitChild(pid, status, ru);
+  }
+  ::close(master);
+  s.maxrssKb = ru.ru_maxrss;
+  if (ended) settle(s, status, c);
+  if (s.failure.empty() && ended && !why.empty())
+    s.failure = why + " (it ended with status " + std::to_string(s.status) + ")";
+  if (s.failure.empty() && !why.empty()) {
+    std::string tail = pty.out.substr(pty.out.size() > 40 ? pty.out.size() - 40 : 0);
+    for (char &ch : tail)
+      if (static_cast<unsigned char>(ch) < 0x20) ch = '.';
+    s.failure = why + " (last output \"" + tail + "\")";
+  }
+  if (!c.out.empty()) writeFile(c.out, pty.out.substr(mark));
   return s;
 }
 

@@ -2,6 +2,7 @@
 // child's peak resident set from wait4's rusage.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ struct Command {
   std::string cwd;                // where the program runs
   std::string in = "/dev/null";   // standard input
   std::string out;                // standard output, truncated first
+  bool pipeOut = false;           // standard output is a pipe the driver drains; what came
+                                  // through is written to `out` after the timing
   std::string err;                // standard error, truncated first
   std::vector<std::string> env;   // the whole environment, "NAME=value"
 };
@@ -26,6 +29,17 @@ struct Sample {
 
 // Runs the command to its end; a run longer than timeoutSec is killed.
 Sample run(const Command &c, int timeoutSec);
+
+// An interactive session in a pseudo-terminal of 80 x 24: starts the command
+// (c.in is not used), waits for `ready` in its output, types `typed` and
+// waits for its echo, then times from sending `key` to the moment `done`
+// holds for the output that followed the key. That output goes to c.out,
+// after the timing. The session is then killed; maxrssKb is its peak.
+struct PtyScript {
+  std::string ready, typed, key;
+  std::function<bool(const std::string &)> done;
+};
+Sample runPty(const Command &c, const PtyScript &script, int timeoutSec);
 
 // Absolute path of a program found along PATH; empty when there is none.
 std::string findProgram(const std::string &name);

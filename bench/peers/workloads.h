@@ -5,16 +5,27 @@
 
 namespace peers {
 
-// Scripts of `lines` built-in command lines: prints to the null device,
-// assignments, one-line ifs and variable references, the same work for
-// tovdos (-f) and for dash. Both end by printing one line to standard output,
-// which is returned so the run can be checked.
-std::string makeInterpretScripts(const std::string &tovdosScript, const std::string &dashScript,
-                                 int lines);
+// The same work as a tovdos script in each encoding and a dash script. The
+// printed text holds Japanese words, in UTF-8 for dash and tovdos's utf8
+// mode and in Shift-JIS for its sjis mode.
+struct Scripts {
+  std::string utf8, sjis, dash;  // paths
+};
+// Files holding what the scripts must print (the tovdos scripts' paths with
+// ".want" added): dash's and utf8's, and sjis's.
+// Files, not strings: the driver's own memory would count in the peak of
+// every program it forks.
+struct Expected {
+  std::string utf8, sjis;  // paths
+};
 
-// A loop over `words` words whose body prints the word to the null device,
-// then one line ("done") to standard output.
-void makeLoopScripts(const std::string &tovdosScript, const std::string &dashScript, int words);
+// `lines` built-in command lines printing to standard output, with
+// assignments, one-line ifs and variable references; the last line prints
+// the last assignment, which shows that every line ran.
+Expected makeInterpretScripts(const Scripts &to, int lines);
+
+// A loop over `words` words whose body prints the word, then "done".
+Expected makeLoopScripts(const Scripts &to, int words);
 
 // A directory of `files` regular files with varied sizes and modification
 // times (so that sorting by time is real work). -1 when it cannot be made.
@@ -23,7 +34,12 @@ int makeListingDir(const std::string &dir, int files);
 // Sixteen two-way brace groups: "{a,b}{c,d}...".
 std::string braceGroups(int groups);
 
-// A history file of `entries` command lines, one a line.
-void makeHistory(const std::string &path, int entries);
+// A directory of `files` empty files named n00000, n00001, ... -1 when it
+// cannot be made.
+int makeCompletionDir(const std::string &dir, int files);
+
+// A history file of `entries` command lines, one a line (about 40 bytes
+// each); its size in bytes.
+long makeHistory(const std::string &path, int entries);
 
 }  // namespace peers

@@ -1,0 +1,96 @@
+// Measuring the sides of a row (tovdos and its peers), checking every run,
+// and the table the rows are printed in.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "spawn.h"
+
+namespace peers {
+
+// ---- checking a run ----------------------------------------------------------
+
+// The first line of a text, cut to a length that fits a message.
+std::string firstLine(const std::string &text);
+// Words (runs of non-blanks) that start with prefix.
+long countWordsStarting(const std::string &text, const std::string &prefix);
+// Lines that hold part ("" counts every line).
+long countLinesWith(const std::string &text, const std::string &part);
+
+// One program of a row: how to run it, what to reset before each run
+// (untimed), and what its run must have produced.
+struct Side {
+  std::string who;
+  Command cmd;
+  std::function<void()> before;
+  // "" when the run did its work; else why not. Reads cmd.out and cmd.err.
+  std::function<std::string(const Side &)> check;
+  // Run once before timing to prove the feature works (may be empty).
+  std::function<std::string()> probe;
+  // Measures one run in a way of its own (a terminal session); else run().
+  std::function<Sample(const Command &, int)> runner;
+};
+
+// Status, standard error, then the row's own test.
+std::string verdict(const Side &side, const Sample &s, int timeoutSec);
+
+// The run's standard output is exactly want.
+std::function<std::string(const Side &)> expectStdout(const std::string &want);
+// The same, with what it must be in a file.
+std::function<std::string(const Side &)> expectStdoutAs(const std::string &wantFile);
+
+// ---- measuring -----------------------------------------------------------------
+
+struct Outcome {
+  std::string error;  // why there are no numbers
+  double ms = 0;      // median wall time
+  double kb = 0;      // median peak resident set
+};
+
+class Bench {
+ public:
+  Bench(int runs, int timeoutSec) : runs_(runs), timeout_(timeoutSec) {}
+
+  // Warms every side up once (which also checks it), then runs the working
+  // sides in rounds, rotating their order, so noise falls on all of them.
+  std::vector<Outcome> measure(std::vector<Side> &sides, int minRounds = 0) const;
+
+ private:
+  Sample once(const Side &side) const;
+  int runs_;
+  int timeout_;
+};
+
+// ---- the table -------------------------------------------------------------------
+
+std::string fmtMs(double ms);
+std::string fmtKb(double kb);
+std::string fmtRatio(double r);
+
+struct Table {
+  struct Line {
+    std::string name, tov, peer, ratio, target, mark;
+  };
+  std::vector<Line> lines;
+  int misses = 0;
+
+  void add(Line l);
+  // A row of two measurements against a target ratio. memory: compare peak
+  // resident sets instead of times.
+  void ratioRow(const std::string &name, const Outcome &t, const Outcome &p, double limit,
+                bool memory = false);
+  // Two measurements that should be about equal: the ratio a / b within
+  // `spread` (0.05: 5%) either way.
+  void balanceRow(const std::string &name, const Outcome &a, const Outcome &b, double spread);
+  // A measurement shown for information, without a peer.
+  void infoRow(const std::string &name, const Outcome &o);
+  // A row that has no numbers, only why.
+  void missing(const std::string &name, const std::string &why);
+
+  static std::string withNote(const std::string &mark, const std::string &note);
+  void print() const;
+};
+
+}  // namespace peers
