@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "editor/completion.h"
+#include "foundation/encoding.h"
+#include "foundation/screen.h"
 #include "foundation/writer.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
@@ -24,7 +26,12 @@ void DosShell::putbs(int n) {
   for (int i = 0; i < n; ++i) conOut.write('\b');
 }
 
-void DosShell::start() { prompt(); }
+// The encoding and the screen width are taken afresh for each line.
+void DosShell::start() {
+  ZuEncoding::update();
+  host::windowResized();
+  prompt();
+}
 
 // The line is read: commands run with the terminal as it was.
 void DosShell::end() {
@@ -159,7 +166,7 @@ int DosShell::promptColumns(const ZuString &text) {
 
 int DosShell::editRoom(int col, bool &newline) {
   const int minedit = propertyNumber("mineditwidth", 10);
-  const int screen = propertyNumber("width", 80);
+  const int screen = screenWidth();
   int room = screen - col % screen;
   newline = room <= minedit;
   if (newline) room = screen;
@@ -173,8 +180,28 @@ int DosShell::prompt() {
   bool newline = false;
   const int room = editRoom(promptColumns(text), newline);
   if (newline) conOut.write('\n');
+  ownLine = newline;
   setWidth(room);
   return room;
+}
+
+// After a resize: the prompt's last line again (the lines above it stay),
+// or only the width when the line has a screen line of its own.
+void DosShell::redrawPrompt() {
+  conOut.write("\r\x1b[J");
+  if (ownLine) {
+    setWidth(screenWidth());
+    return;
+  }
+  ZuString text;
+  expandPrompt(prompt_text, text);
+  const int nl = text.findLastOf("\n");
+  conOut << (nl >= 0 ? text.chars() + nl + 1 : text.chars());
+  bool newline = false;
+  const int room = editRoom(promptColumns(text), newline);
+  if (newline) conOut.write('\n');
+  ownLine = newline;
+  setWidth(room);
 }
 
 bool DosShell::hasExecutableSuffix(const ZuString &name) {
