@@ -291,7 +291,8 @@ int GetLine::operator()(ZuString &line) {
 
 // In sjis every cell is one column, as the buffer holds what the screen
 // shows. In utf8 the columns of a character come from its width; bytes that
-// are no character show as <XX> and DEL as ^?.
+// are no character show as <XX>, DEL as ^?, and a combining mark that has no
+// character to mark on a blank of its own.
 int GetLine::shown(int at, std::string *out) const {
   const int n = buffer.charCells(at);
   const char *c = buffer.chars + at;
@@ -303,6 +304,10 @@ int GetLine::shown(int at, std::string *out) const {
   for (int i = 0; i < n;) {
     const int len = ZuEncoding::charLen(c + i, n - i);
     const int w = ZuEncoding::width(c + i, len);
+    if (w == 0 && i == 0) {
+      if (out) *out += ' ';
+      cols = 1;
+    }
     if (w >= 0) {
       if (out) out->append(c + i, len);
       cols += w;
@@ -383,9 +388,18 @@ int GetLine::insertHere(const char *s) {
   const int n = buffer.insert(s, pos);
   if (n == 0) return 0;
   const int from = column(pos), to = column(pos + n);
-  if (to < offset + width) {
-    puts_between(from, to);
+  // A combining mark first joins the character before it: that one is drawn again.
+  const int start = buffer.charStart(pos);
+  const int first = start < pos ? column(start) : from;
+  if (to < offset + width && first >= offset) {
+    putbs(from - first);
+    puts_between(first, to);
     pos += n;
+    repaint_after(0);
+  } else if (to < offset + width) {
+    putbs(from - offset);
+    pos += n;
+    puts_between(offset, to);
     repaint_after(0);
   } else {
     putbs(from - offset);
