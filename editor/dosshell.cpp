@@ -159,7 +159,11 @@ int DosShell::promptColumns(const ZuString &text) {
       while (i < n && !((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) ++i;
       continue;
     }
-    ++col;
+    // A character takes its width; a control byte one column, as written.
+    const int len = ZuEncoding::charLen(s + i, n - i);
+    const int w = ZuEncoding::width(s + i, len);
+    col += w < 0 ? len : w;
+    i += len - 1;
   }
   return col;
 }

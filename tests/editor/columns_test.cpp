@@ -330,4 +330,9 @@ TEST_F(Columns, RandomKeysKeepScreenAndBufferInStep) {
   }
 }
 
+TEST_F(Columns, PromptColumnsCountWidths) {
+  EXPECT_EQ(DosShell::promptColumns("C:\\日本語>"), 3 + 6 + 1);
+  EXPECT_EQ(DosShell::promptColumns("\x1b[1mé\x1b[0m\n\xF0\x9F\x98\x80>"), 3);
+}
+
 }  // namespace
