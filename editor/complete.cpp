@@ -365,7 +365,11 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
       pos += back;
       return TERMINATE;
     }
-    if (f == &GetLine::complete_next || f == &GetLine::next || f == &GetLine::vz_next) {
+    if (f == &GetLine::redraw) {
+      eraseSeal(seal);
+      seal = 0;
+      redraw(key);
+    } else if (f == &GetLine::complete_next || f == &GetLine::next || f == &GetLine::vz_next) {
       index = index + 1 < total ? index + 1 : 0;
     } else if (f == &GetLine::complete_prev || f == &GetLine::previous ||
                f == &GetLine::vz_previous) {

@@ -301,6 +301,12 @@ GetLine::Status GetLine::vz_history(int key) {
     seal = printSeal(rest.chars(), seal);
     const int k = getkey();
     const Function f = which_command(k);
+    if (f == &GetLine::redraw) {   // a resize is no answer to the offer
+      eraseSeal(seal);
+      seal = 0;
+      redraw(k);
+      continue;
+    }
     if (k >= 0 && (f == &GetLine::vz_previous || f == &GetLine::vz_next)) {
       if (seek(f == &GetLine::vz_previous) == 0) continue;
       eraseSeal(seal);

@@ -129,14 +129,16 @@ void enterRaw() {
 
 void onResize(int) { resized = 1; }
 
-// The key wait wakes up on a resize (poll ends with EINTR): no SA_RESTART.
+// The key wait wakes up on a resize: poll ends with EINTR whatever the
+// flags. SA_RESTART keeps every other system call (a wait for a command, a
+// read of a pipe) going as if nothing happened.
 void installResizeHandler() {
   if (resizeHandlerInstalled) return;
   resizeHandlerInstalled = true;
   struct sigaction sa {};
   sa.sa_handler = onResize;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
+  sa.sa_flags = SA_RESTART;
   ::sigaction(SIGWINCH, &sa, nullptr);
 }
 

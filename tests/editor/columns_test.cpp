@@ -335,4 +335,21 @@ TEST_F(Columns, PromptColumnsCountWidths) {
   EXPECT_EQ(DosShell::promptColumns("\x1b[1mé\x1b[0m\n\xF0\x9F\x98\x80>"), 3);
 }
 
+// A resize while the editor offers history text redraws and keeps offering.
+TEST_F(Columns, AResizeDuringAnOfferIsNoAnswerToIt) {
+  GetLine::bindkey("CTRL_R", "vz_previous");
+  ColumnLine ed;
+  ed.history << "ls -l 語";
+  ed.keys = {'l', 0x12, host::resizeKey, '\r'};
+  ZuString line;
+  EXPECT_EQ(ed(line), 9);
+  EXPECT_STREQ(line.chars(), "ls -l 語");
+  ed.keys = {'l', 0x12, host::resizeKey, 0x12, '\r'};   // no older one: the offer goes
+  ed.next_key = 0;
+  line.erase();
+  EXPECT_EQ(ed(line), 1);
+  EXPECT_FALSE(ed.fault);
+  GetLine::bindkey("CTRL_R", "none");
+}
+
 }  // namespace
