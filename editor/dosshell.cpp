@@ -26,9 +26,9 @@ void DosShell::putbs(int n) {
   for (int i = 0; i < n; ++i) conOut.write('\b');
 }
 
-// The encoding and the screen width are taken afresh for each line.
+// The screen width is taken afresh for each line (by the prompt): a resize
+// before it needs no redraw.
 void DosShell::start() {
-  ZuEncoding::update();
   host::windowResized();
   prompt();
 }

@@ -283,7 +283,7 @@ int GetLine::operator()(ZuString &line) {
       history.removeLast();
       return -1;
     }
-    lastkey = key;
+    if (key != host::resizeKey) lastkey = key;   // a resize is no key typed
   }
 }
 
