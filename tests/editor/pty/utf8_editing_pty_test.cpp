@@ -114,6 +114,18 @@ TEST_F(Utf8Pty, TabCompletesAUtf8FileName) {
   ASSERT_TRUE(runs("日本/fé.txt"));
 }
 
+// The listing lays out for the terminal's width by the columns names take.
+TEST_F(Utf8Pty, TheListingFitsTheTerminalByColumns) {
+  ASSERT_TRUE(start(20));
+  for (const char *name : {"fé1", "f語2", "f語語3"}) std::ofstream(s.dir() + "/" + name) << "";
+  const int row = s.screen().cursorRow();
+  ASSERT_TRUE(s.send("ls f\t\t"));
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().cursorRow() == row + 3 && current() == "$ ls f"; },
+                          "the listing and the prompt again"));
+  EXPECT_EQ(s.screen().line(row + 1), "fé1    f語語3");   // columns of 7 (6 + 1): two fit in 20
+  EXPECT_EQ(s.screen().line(row + 2), "f語2");
+}
+
 // A line wider than the window scrolls by columns; a wide character cut by
 // the window's edge shows as '$' at the right.
 TEST_F(Utf8Pty, ALineLongerThanTheWindow) {
