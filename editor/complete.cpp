@@ -29,34 +29,9 @@ const ZuString &Completion::shown(int i) const {
   return *static_cast<const ZuString *>(static_cast<const ZuPair *>(list.at(i))->second_or_first());
 }
 
-// Control bytes (and in utf8 bytes that are no character) of odd file
-// names show as the editor shows them, in the columns counted for them.
+// Odd file names show as the editor shows them, in the columns they take.
 int Completion::columns(const ZuString &s, std::string *out) {
-  int cols = 0;
-  for (int k = 0; k < s.length();) {
-    const int len = ZuEncoding::charLen(s.chars() + k, s.length() - k);
-    const int w = ZuEncoding::width(s.chars() + k, len);
-    if (w >= 0) {
-      if (out) out->append(s.chars() + k, len);
-      cols += w;
-    }
-    for (int b = 0; b < len && w < 0; ++b) {
-      const unsigned char ch = static_cast<unsigned char>(s.at(k + b));
-      if (ch < 0x20) {
-        if (out) *out += {'^', static_cast<char>(ch + 0x40)};
-        cols += 2;
-      } else if (ZuEncoding::utf8()) {
-        static const char hex[] = "0123456789ABCDEF";
-        if (out) *out += {'<', hex[ch >> 4], hex[ch & 15], '>'};
-        cols += 4;
-      } else {
-        if (out) *out += static_cast<char>(ch);
-        ++cols;
-      }
-    }
-    k += len;
-  }
-  return cols;
+  return GetLine::showText(s.chars(), s.length(), out);
 }
 
 int Completion::maxlen() const {

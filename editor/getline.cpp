@@ -289,10 +289,50 @@ int GetLine::operator()(ZuString &line) {
 
 // ---- display ----------------------------------------------------------------
 
-// In sjis every cell is one column, as the buffer holds what the screen
-// shows. In utf8 the columns of a character come from its width; bytes that
-// are no character show as <XX>, DEL as ^?, and a combining mark that has no
-// character to mark on a blank of its own.
+int GetLine::showText(const char *s, int n, std::string *out) {
+  static const char hex[] = "0123456789ABCDEF";
+  const bool utf8 = ZuEncoding::utf8();
+  int cols = 0;
+  for (int i = 0; i < n;) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20) {
+      if (out) *out += {'^', static_cast<char>(c + 0x40)};
+      cols += 2;
+      ++i;
+      continue;
+    }
+    if (!utf8) {
+      if (out) *out += static_cast<char>(c);
+      ++cols;
+      ++i;
+      continue;
+    }
+    const int len = ZuEncoding::charLen(s + i, n - i);
+    const int w = ZuEncoding::width(s + i, len);
+    if (w == 0 && i == 0) {
+      if (out) *out += ' ';
+      ++cols;
+    }
+    if (w >= 0) {
+      if (out) out->append(s + i, len);
+      cols += w;
+    } else if (c == 0x7F) {
+      if (out) *out += "^?";
+      cols += 2;
+    } else {
+      for (int k = 0; k < len; ++k) {
+        const unsigned char b = static_cast<unsigned char>(s[i + k]);
+        if (out) *out += {'<', hex[b >> 4], hex[b & 15], '>'};
+        cols += 4;
+      }
+    }
+    i += len;
+  }
+  return cols;
+}
+
+// The buffer holds a control character as it shows, and in sjis every cell
+// is a column; in utf8 a character shows as showText has it.
 int GetLine::shown(int at, std::string *out) const {
   const int n = buffer.charCells(at);
   const char *c = buffer.chars + at;
@@ -300,33 +340,7 @@ int GetLine::shown(int at, std::string *out) const {
     if (out) out->append(c, n);
     return n;
   }
-  int cols = 0;
-  for (int i = 0; i < n;) {
-    const int len = ZuEncoding::charLen(c + i, n - i);
-    const int w = ZuEncoding::width(c + i, len);
-    if (w == 0 && i == 0) {
-      if (out) *out += ' ';
-      cols = 1;
-    }
-    if (w >= 0) {
-      if (out) out->append(c + i, len);
-      cols += w;
-    } else {
-      for (int k = 0; k < len; ++k) {
-        const unsigned char b = static_cast<unsigned char>(c[i + k]);
-        if (b == 0x7F) {
-          if (out) *out += "^?";
-          cols += 2;
-        } else {
-          static const char hex[] = "0123456789ABCDEF";
-          if (out) *out += {'<', hex[b >> 4], hex[b & 15], '>'};
-          cols += 4;
-        }
-      }
-    }
-    i += len;
-  }
-  return cols;
+  return showText(c, n, out);
 }
 
 int GetLine::column(int at) const {
@@ -422,35 +436,10 @@ void GetLine::replace_all_repaint(const char *s) {
   if (old > now) putbs(putspc(old - now));
 }
 
-// Columns of a seal character (at s, n bytes) and what shows of it.
-namespace {
-int sealChar(const char *s, int n, std::string &out) {
-  const unsigned char c = static_cast<unsigned char>(*s);
-  out.clear();
-  if (isControl(c)) {
-    out += {'^', static_cast<char>(c + 0x40)};
-    return 2;
-  }
-  const int w = ZuEncoding::utf8() ? ZuEncoding::width(s, n) : n;
-  if (w >= 0) {
-    out.append(s, n);
-    return w;
-  }
-  out += '?';
-  return 1;
-}
-}  // namespace
-
 int GetLine::printSeal(const char *s, int prev) {
   putbs(prev);
   if (!s) s = "";
-  std::string piece;
-  int sl = 0;
-  for (const char *p = s; *p;) {
-    const int n = ZuEncoding::utf8() ? ZuEncoding::charLen(p) : 1;
-    sl += sealChar(p, n, piece);
-    p += n;
-  }
+  const int sl = showText(s, static_cast<int>(std::strlen(s)));
   int col = column(pos);
   if (offset + width < col + sl) {
     putbs(col - offset);
@@ -458,9 +447,11 @@ int GetLine::printSeal(const char *s, int prev) {
     puts_between(offset, col);
   }
   int printed = 0;
+  std::string piece;
   for (const char *p = s; *p;) {
     const int n = ZuEncoding::utf8() ? ZuEncoding::charLen(p) : 1;
-    const int w = sealChar(p, n, piece);
+    piece.clear();
+    const int w = showText(p, n, &piece);
     if (printed + w > width || col + w > offset + width) break;
     for (const char c : piece) putchr(static_cast<unsigned char>(c));
     printed += w;

@@ -99,6 +99,10 @@ class GetLine {
   int column(int at) const;
   int charWidth(int at) const;
   int shown(int at, std::string *out = nullptr) const;
+  // What the screen shows of n bytes of text and its columns: a control
+  // character as a caret and a letter; in utf8 DEL as ^?, a byte of no
+  // character as <XX>, a combining mark with nothing before it on a blank.
+  static int showText(const char *s, int n, std::string *out = nullptr);
 
   int printedSize() const;
   void setWidth(int w) { width = w - 1; }
