@@ -11,6 +11,7 @@
 #include "editor/getline.h"
 #include "foundation/encoding.h"
 #include "platform/host.h"
+#include "scripted_line.h"
 
 namespace {
 
@@ -350,6 +351,23 @@ TEST_F(Columns, AResizeDuringAnOfferIsNoAnswerToIt) {
   EXPECT_EQ(ed(line), 1);
   EXPECT_FALSE(ed.fault);
   GetLine::bindkey("CTRL_R", "none");
+}
+
+// In sjis a cell is a column: the same redraw, pairs whole or marked.
+TEST(ColumnsSjis, ARedrawAtANewWidthKeepsTheCursorInView) {
+  ScriptedLine ed;
+  ed.begin(30);
+  ed.type("echo ");
+  ed.feed({0x82A0, 0x82A2, 0x82A4, 0x82A6, 0x82A8});
+  ed.type(" end");
+  ed.width = 8;
+  ed.feed({host::resizeKey});
+  EXPECT_CONSISTENT(ed);
+  EXPECT_EQ(ed.visible(), "^\x82\xA8 end");   // the pair cut at the left edge shows '^'
+  ed.width = 30;
+  ed.feed({host::resizeKey});
+  EXPECT_EQ(ed.offset, 0);
+  EXPECT_CONSISTENT(ed);
 }
 
 }  // namespace
