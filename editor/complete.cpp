@@ -3,9 +3,12 @@
 // the listing in columns, and cycling through the candidates in place.
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "editor/completion.h"
 #include "editor/getline.h"
+#include "foundation/encoding.h"
+#include "foundation/screen.h"
 #include "fs/zudir.h"
 
 extern char **environ;
@@ -26,10 +29,15 @@ const ZuString &Completion::shown(int i) const {
   return *static_cast<const ZuString *>(static_cast<const ZuPair *>(list.at(i))->second_or_first());
 }
 
+// Odd file names show as the editor shows them, in the columns they take.
+int Completion::columns(const ZuString &s, std::string *out) {
+  return GetLine::showText(s.chars(), s.length(), out);
+}
+
 int Completion::maxlen() const {
   int m = 0;
   for (int i = 0; i < count && i < list.size(); ++i) {
-    const int n = shown(i).length();
+    const int n = columns(shown(i));
     if (n > m) m = n;
   }
   return m;
@@ -174,13 +182,14 @@ bool hasAnyOf(const ZuString &s, const char *set) { return s.findOf(set) >= 0; }
 char foldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Bytes the two texts share at their start: ASCII letters without regard to
-// case, double-byte characters as whole pairs.
+// case, other characters whole.
 int commonPrefix(const char *a, int alen, const char *b, int blen) {
   int i = 0;
   while (i < alen && i < blen) {
-    if (isLeadByte(a[i])) {
-      if (i + 1 >= alen || i + 1 >= blen || a[i] != b[i] || a[i + 1] != b[i + 1]) break;
-      i += 2;
+    const int n = ZuEncoding::charLen(a + i, alen - i);
+    if (n > 1) {
+      if (ZuEncoding::charLen(b + i, blen - i) != n || std::memcmp(a + i, b + i, n) != 0) break;
+      i += n;
       continue;
     }
     if (foldCase(a[i]) != foldCase(b[i])) break;
@@ -240,35 +249,24 @@ GetLine::Status GetLine::complete(int) {
 void GetLine::listing_(Completion &comp) {
   const int n = comp.count < comp.list.size() ? comp.count : comp.list.size();
   const int colWidth = comp.maxlen() + 1;
-  int columns = 80 / colWidth;
+  int columns = screenWidth() / colWidth;
   if (columns < 1) columns = 1;
   const int rows = (n + columns - 1) / columns;
   putchr('\n');
   for (int r = 0; r < rows; ++r) {
-    ZuString row;
+    std::string row;
     for (int c = 0; c < columns; ++c) {
       const int i = c * rows + r;
       if (i >= n) break;
-      const ZuString &s = comp.shown(i);
-      row << s;
-      for (int k = s.length(); k < colWidth; ++k) row << ' ';
+      for (int cols = Completion::columns(comp.shown(i), &row); cols < colWidth; ++cols) row += ' ';
     }
-    row.trim();
+    while (!row.empty() && row.back() == ' ') row.pop_back();
     if (row.empty()) continue;
-    // Control bytes of odd file names show as the editor shows them.
-    for (const char *p = row.chars(); *p; ++p) {
-      const unsigned char ch = static_cast<unsigned char>(*p);
-      if (ch < 0x20) {
-        putchr('^');
-        putchr(ch + 0x40);
-      } else {
-        putchr(ch);
-      }
-    }
+    for (const char ch : row) putchr(static_cast<unsigned char>(ch));
     putchr('\n');
   }
   prompt();
-  puts_between(offset, pos);
+  puts_between(offset, column(pos));
   repaint_after(0);
 }
 
@@ -312,11 +310,13 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
   const int total = comp.list.size();
   int index = direction > 0 ? 0 : total - 1;
 
+  // The cursor goes back over the part of the word that is in the window.
   int n = comp.word.length() - (comp.word.at(0) == '"' ? 1 : 0);
-  int back = n;
-  if (back > pos - offset) back = pos - offset;
-  putbs(back);
-  pos -= back;
+  int target = pos - n;
+  while (target < pos && column(target) < offset) target += buffer.charCells(target);
+  const int back = pos - target;
+  putbs(column(pos) - column(target));
+  pos = target;
   n -= back;
 
   const int width = comp.maxlen() + 1;
@@ -325,7 +325,7 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
   for (;;) {
     const ZuString &cand = comp.text(index);
     ZuString text(n < cand.length() ? cand.chars() + n : "");
-    for (int k = cand.length(); k < width; ++k) text << ' ';
+    for (int k = Completion::columns(cand); k < width; ++k) text << ' ';
     text << '[';
     text.addValueOf(index + 1) << '/';
     text.addValueOf(total) << ']';
@@ -336,18 +336,22 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
     if (key < 0) {
       // The end of input: the line stays as typed.
       eraseSeal(seal);
-      puts_between(pos, pos + back);
+      puts_between(column(pos), column(pos + back));
       pos += back;
       return TERMINATE;
     }
-    if (f == &GetLine::complete_next || f == &GetLine::next || f == &GetLine::vz_next) {
+    if (f == &GetLine::redraw) {
+      eraseSeal(seal);
+      seal = 0;
+      redraw(key);
+    } else if (f == &GetLine::complete_next || f == &GetLine::next || f == &GetLine::vz_next) {
       index = index + 1 < total ? index + 1 : 0;
     } else if (f == &GetLine::complete_prev || f == &GetLine::previous ||
                f == &GetLine::vz_previous) {
       index = index > 0 ? index - 1 : total - 1;
     } else if (f == &GetLine::erase_all || f == &GetLine::abort) {
       eraseSeal(seal);
-      puts_between(pos, pos + back);
+      puts_between(column(pos), column(pos + back));
       pos += back;
       return CONTINUE;
     } else if (f == &GetLine::erase_or_listing || f == &GetLine::listing ||
@@ -359,7 +363,7 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
       break;
     }
   }
-  puts_between(pos, pos + back);
+  puts_between(column(pos), column(pos + back));
   pos += back;
   replace_repaint_here(comp.len, quoted(comp.text(index)));
   if (which_command(key) == &GetLine::enter) return CONTINUE;
@@ -370,24 +374,25 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
 
 void GetLine::replace_repaint_here(int n, const ZuString &s) {
   const int start = pos - n;
+  const int from = column(start), oldEnd = column(pos);
   const int delta = buffer.replace(start, n, s.chars());
   if (delta == INT_MIN) return;
-  const int old = pos;
-  pos = old + delta;
-  if (pos >= offset + width) {
-    putbs(old - offset);
-    offset = pos - width;
-    puts_between(offset, pos);
-  } else if (offset > start) {
-    putbs(old - offset);
+  pos += delta;
+  const int end = column(pos);
+  if (end >= offset + width) {
+    putbs(oldEnd - offset);
+    offset = end - width;
+    puts_between(offset, end);
+  } else if (offset > from) {
+    putbs(oldEnd - offset);
     // A word that shrank past the window's left edge: the window starts at
     // the cursor, so that the cursor stays inside it.
-    if (offset > pos) offset = pos;
-    puts_between(offset, pos);
+    if (offset > end) offset = end;
+    puts_between(offset, end);
   } else {
-    putbs(old - start);
-    puts_between(start, pos);
+    putbs(oldEnd - from);
+    puts_between(from, end);
   }
-  const int cells = n + delta;
-  repaint_after(cells < n ? n - cells : 1);
+  const int was = oldEnd - from, now = end - from;
+  repaint_after(now < was ? was - now : 1);
 }

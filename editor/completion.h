@@ -1,6 +1,8 @@
 // Completion candidates and the state of one completion.
 #pragma once
 
+#include <string>
+
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 
@@ -39,13 +41,16 @@ class CandidateName : public ZuStringIC {
 struct Completion {
   ZuString word;    // the word before the cursor
   int start = 0;    // its first cell
-  int len = 0;      // its length in cells
+  int len = 0;      // its length in cells (bytes)
   int count = 0;    // candidates the list function reported
   ZuVector list;    // of ZuPair
 
   // The text of candidate i (its first) and what a listing shows of it.
   const ZuString &text(int i) const;
   const ZuString &shown(int i) const;
-  // The greatest length in bytes of what the listing shows.
+  // The greatest width in columns of what the listing shows.
   int maxlen() const;
+  // The columns a candidate takes on the screen; out (when given) gets what
+  // shows of it.
+  static int columns(const ZuString &s, std::string *out = nullptr);
 };

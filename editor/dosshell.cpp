@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "editor/completion.h"
+#include "foundation/encoding.h"
+#include "foundation/screen.h"
 #include "foundation/writer.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
@@ -24,7 +26,12 @@ void DosShell::putbs(int n) {
   for (int i = 0; i < n; ++i) conOut.write('\b');
 }
 
-void DosShell::start() { prompt(); }
+// The screen width is taken afresh for each line (by the prompt): a resize
+// before it needs no redraw.
+void DosShell::start() {
+  host::windowResized();
+  prompt();
+}
 
 // The line is read: commands run with the terminal as it was.
 void DosShell::end() {
@@ -152,14 +159,18 @@ int DosShell::promptColumns(const ZuString &text) {
       while (i < n && !((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) ++i;
       continue;
     }
-    ++col;
+    // A character takes its width; a control byte one column, as written.
+    const int len = ZuEncoding::charLen(s + i, n - i);
+    const int w = ZuEncoding::width(s + i, len);
+    col += w < 0 ? len : w;
+    i += len - 1;
   }
   return col;
 }
 
 int DosShell::editRoom(int col, bool &newline) {
   const int minedit = propertyNumber("mineditwidth", 10);
-  const int screen = propertyNumber("width", 80);
+  const int screen = screenWidth();
   int room = screen - col % screen;
   newline = room <= minedit;
   if (newline) room = screen;
@@ -173,8 +184,28 @@ int DosShell::prompt() {
   bool newline = false;
   const int room = editRoom(promptColumns(text), newline);
   if (newline) conOut.write('\n');
+  ownLine = newline;
   setWidth(room);
   return room;
+}
+
+// After a resize: the prompt's last line again (the lines above it stay),
+// or only the width when the line has a screen line of its own.
+void DosShell::redrawPrompt() {
+  conOut.write("\r\x1b[J");
+  if (ownLine) {
+    setWidth(screenWidth());
+    return;
+  }
+  ZuString text;
+  expandPrompt(prompt_text, text);
+  const int nl = text.findLastOf("\n");
+  conOut << (nl >= 0 ? text.chars() + nl + 1 : text.chars());
+  bool newline = false;
+  const int room = editRoom(promptColumns(text), newline);
+  if (newline) conOut.write('\n');
+  ownLine = newline;
+  setWidth(room);
 }
 
 bool DosShell::hasExecutableSuffix(const ZuString &name) {

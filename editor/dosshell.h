@@ -21,6 +21,7 @@ class DosShell : public GetLine {
   void clear() override;
   int makeTopCompletionList(const ZuString &word, ZuVector &list) override;
   int prompt() override;
+  void redrawPrompt() override;
 
   void setPrompt(const ZuString &s) { prompt_text = s; }
   // The prompt template expanded (no output, no width change); an empty
@@ -41,6 +42,9 @@ class DosShell : public GetLine {
   static ZuHash executableSuffix;
 
   ZuString prompt_text;
+
+ private:
+  bool ownLine = false;   // the line is edited on a screen line of its own
 };
 
 class Console {

@@ -2,6 +2,7 @@
 // the cursor and the window, and keeps the screen in step through the
 // display primitives.
 #include <cstring>
+#include <string>
 
 #include "editor/dosshell.h"
 #include "editor/getline.h"
@@ -12,35 +13,41 @@ bool white(char c) { return isWhite(static_cast<unsigned char>(c)); }
 
 // ---- movement ---------------------------------------------------------------
 
+// n cells back and forth; the window follows by columns.
 void GetLine::backward_(int n) {
+  const int from = column(pos);
   pos -= n;
-  if (pos < offset) {
-    putbs(pos + n - offset);
-    offset = offset - n > 0 ? offset - n : 0;
-    puts_between(offset, pos);
+  const int to = column(pos);
+  if (to < offset) {
+    putbs(from - offset);
+    offset = offset - (from - to) > 0 ? offset - (from - to) : 0;
+    puts_between(offset, to);
     repaint_after(0);
   } else {
-    putbs(n);
+    putbs(from - to);
   }
 }
 
+// The window shows the character at the cursor whole (or one column after
+// the end).
 void GetLine::foreward_(int n) {
-  const int old = pos;
+  const int from = column(pos);
   pos += n;
-  const int need = pos < buffer.len ? pos + (buffer.attrs[pos] == 1 ? 2 : 1) : pos + 1;
+  const int to = column(pos);
+  const int need = to + (pos < buffer.len ? charWidth(pos) : 1);
   if (need - offset < width) {
-    puts_between(old, pos);
+    puts_between(from, to);
   } else {
-    putbs(old - offset);
+    putbs(from - offset);
     offset = need - width;
     puts_between(offset, need);
-    putbs(need - pos);
+    putbs(need - to);
   }
   repaint_after(0);
 }
 
 GetLine::Status GetLine::goto_head(int) {
-  putbs(pos - offset);
+  putbs(column(pos) - offset);
   offset = 0;
   pos = 0;
   repaint_after(0);
@@ -48,12 +55,13 @@ GetLine::Status GetLine::goto_head(int) {
 }
 
 GetLine::Status GetLine::goto_tail(int) {
-  if (buffer.len + 1 - offset < width) {
-    puts_between(pos, buffer.len);
+  const int end = column(buffer.len);
+  if (end + 1 - offset < width) {
+    puts_between(column(pos), end);
   } else {
-    putbs(pos - offset);
-    offset = buffer.len - (width - 1);
-    puts_between(offset, buffer.len);
+    putbs(column(pos) - offset);
+    offset = end - (width - 1);
+    puts_between(offset, end);
     putbs(putspc(1));
   }
   pos = buffer.len;
@@ -61,12 +69,12 @@ GetLine::Status GetLine::goto_tail(int) {
 }
 
 GetLine::Status GetLine::backward(int) {
-  if (pos > 0) backward_(buffer.attrs[pos - 1] == 2 ? 2 : 1);
+  if (pos > 0) backward_(pos - buffer.charStart(pos - 1));
   return CONTINUE;
 }
 
 GetLine::Status GetLine::foreward(int) {
-  if (pos < buffer.len) foreward_(buffer.attrs[pos] == 1 ? 2 : 1);
+  if (pos < buffer.len) foreward_(buffer.charCells(pos));
   return CONTINUE;
 }
 
@@ -99,7 +107,9 @@ void GetLine::savekillring(int from, int to) {
 }
 
 GetLine::Status GetLine::erase(int) {
-  repaint_after(buffer.erase1(pos));
+  const int w = charWidth(pos);
+  buffer.erase1(pos);
+  repaint_after(w);
   return CONTINUE;
 }
 
@@ -113,16 +123,16 @@ GetLine::Status GetLine::backspace(int key) {
 
 GetLine::Status GetLine::erase_line(int) {
   savekillring(pos, buffer.len);
-  putbs(putspc(tail() - pos));
+  putbs(putspc(tail() - column(pos)));
   buffer.erase_line(pos);
   return CONTINUE;
 }
 
 GetLine::Status GetLine::erase_before(int) {
-  putbs(pos - offset);
+  const int old = column(pos);
+  putbs(old - offset);
   savekillring(0, pos);
   buffer.delroom(0, pos);
-  const int old = pos;
   pos = 0;
   offset = 0;
   repaint_after(old);
@@ -135,24 +145,26 @@ GetLine::Status GetLine::erase_word(int) {
   for (int i = 0; i < pos; ++i)
     if (!white(buffer.chars[i]) && (i == 0 || white(buffer.chars[i - 1]))) start = i;
   const int n = pos - start;
-  if (start > offset) {
-    putbs(n);
+  const int from = column(start), to = column(pos);
+  if (from > offset) {
+    putbs(to - from);
   } else {
-    putbs(pos - offset);
-    offset = start;
+    putbs(to - offset);
+    offset = from;
   }
   savekillring(start, pos);
   buffer.delroom(start, n);
   pos -= n;
-  repaint_after(n);
+  repaint_after(to - from);
   return CONTINUE;
 }
 
 GetLine::Status GetLine::erase_all(int) {
   const int end = tail();
-  putspc(end - pos);
+  const int at = column(pos);
+  putspc(end - at);
   putbs(end - offset);
-  putbs(putspc(pos - offset));
+  putbs(putspc(at - offset));
   pos = 0;
   offset = 0;
   buffer.erase_line(0);
@@ -171,18 +183,23 @@ GetLine::Status GetLine::erase_listing_or_bye(int key) {
 // ---- insertion --------------------------------------------------------------
 
 GetLine::Status GetLine::insert(int key) {
-  const int old = pos;
+  const int from = column(pos);
   const int n = buffer.insert1(key, pos);
   if (n == 0) return CONTINUE;
+  // A combining mark joins the character before it: that one is drawn again.
+  const int start = buffer.charStart(pos);
+  const int first = start < pos ? column(start) : from;
   pos += n;
-  const int need = pos < buffer.len ? pos + (buffer.attrs[pos] == 1 ? 2 : 1) : pos + 1;
-  if (need - offset > width) {
-    putbs(old - offset);
-    offset = need - width;
+  const int to = column(pos);
+  const int need = to + (pos < buffer.len ? charWidth(pos) : 1);
+  if (need - offset > width || first < offset) {
+    putbs(from - offset);
+    offset = need - offset > width ? need - width : offset;
     puts_between(offset, need);
-    putbs(need - pos);
+    putbs(need - to);
   } else {
-    puts_between(old, pos);
+    putbs(from - first);
+    puts_between(first, to);
   }
   repaint_after(0);
   return CONTINUE;
@@ -208,15 +225,13 @@ GetLine::Status GetLine::swap_char(int key) {
   if (count < 2) return CONTINUE;
   if (pos == buffer.len) backward(key);
   backward(key);
-  const int wa = buffer.attrs[pos] == 1 ? 2 : 1;
-  char cells[2], kinds[2];
-  std::memcpy(cells, buffer.chars + pos, wa);
-  std::memcpy(kinds, buffer.attrs + pos, wa);
+  const int wa = buffer.charCells(pos);
+  const std::string cells(buffer.chars + pos, wa), kinds(buffer.attrs + pos, wa);
   buffer.delroom(pos, wa);
-  const int at = pos + (buffer.attrs[pos] == 1 ? 2 : 1);
+  const int at = pos + buffer.charCells(pos);
   buffer.makeroom(at, wa);   // cannot fail: the cells were just freed
-  std::memcpy(buffer.chars + at, cells, wa);
-  std::memcpy(buffer.attrs + at, kinds, wa);
+  std::memcpy(buffer.chars + at, cells.data(), wa);
+  std::memcpy(buffer.attrs + at, kinds.data(), wa);
   repaint_after(0);
   foreward(key);
   foreward(key);
@@ -286,6 +301,12 @@ GetLine::Status GetLine::vz_history(int key) {
     seal = printSeal(rest.chars(), seal);
     const int k = getkey();
     const Function f = which_command(k);
+    if (f == &GetLine::redraw) {   // a resize is no answer to the offer
+      eraseSeal(seal);
+      seal = 0;
+      redraw(k);
+      continue;
+    }
     if (k >= 0 && (f == &GetLine::vz_previous || f == &GetLine::vz_next)) {
       if (seek(f == &GetLine::vz_previous) == 0) continue;
       eraseSeal(seal);
@@ -302,7 +323,7 @@ GetLine::Status GetLine::vz_history(int key) {
 GetLine::Status GetLine::cls(int) {
   clear();
   prompt();
-  puts_between(offset, pos);
+  puts_between(offset, column(pos));
   repaint_after(0);
   return CONTINUE;
 }
@@ -318,3 +339,17 @@ GetLine::Status GetLine::abort(int) {
 GetLine::Status GetLine::bye(int) { return TERMINATE; }
 
 GetLine::Status GetLine::do_nothing(int) { return CONTINUE; }
+
+// The screen changed its width: the line is drawn again in the new window,
+// the cursor in view.
+GetLine::Status GetLine::redraw(int) {
+  putbs(column(pos) - offset);
+  redrawPrompt();
+  const int at = column(pos), end = column(buffer.len);
+  if (end < width) offset = 0;
+  else if (at < offset) offset = at;
+  else if (at - offset >= width) offset = at - (width - 1);
+  puts_between(offset, at);
+  repaint_after(width);
+  return CONTINUE;
+}

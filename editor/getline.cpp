@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/encoding.h"
+#include "platform/host.h"
+
 // ---- TwinBuffer -------------------------------------------------------------
 
 namespace {
@@ -16,21 +19,44 @@ constexpr int slack = 40;
 
 bool isControl(unsigned char c) { return c >= 0x01 && c <= 0x1F; }
 
-// Writes the cells of s at cell at, exactly strlen_ctrl(s) of them. A lead
-// byte pairs with the byte after it unless that is the end or a control byte:
-// then it stands alone, so that the count stays right and no pair is split.
+// The character in the cells before `at` will take a zero-width character
+// (a combining mark) as part of itself: any but a control character and a
+// blank, which show the mark on its own.
+bool takesMark(const TwinBuffer &b, int at) {
+  int k = at - 1;
+  while (k > 0 && b.attrs[k] == 2) --k;
+  if (k < 0) return false;
+  if (b.attrs[k] == 1 && b.chars[k] == '^') return false;
+  return !(b.attrs[k] == 0 && (b.chars[k] == ' ' || b.chars[k] == '\t'));
+}
+
+// Writes the cells of s at cell at, exactly strlen_ctrl(s) of them. A
+// character of several bytes is kind 1 then kind 2; in sjis a lead byte pairs
+// with the byte after it unless that is the end or a control byte: then it
+// stands alone, so that the count stays right and no pair is split. In utf8 a
+// zero-width character joins the character before it.
 void encode(TwinBuffer &b, const char *s, int at) {
+  const bool utf8 = ZuEncoding::utf8();
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; ++p) {
     if (isControl(*p)) {
       b.chars[at] = '^';
       b.attrs[at++] = 1;
       b.chars[at] = static_cast<char>(*p + 0x40);
       b.attrs[at++] = 2;
-    } else if (isLeadByte(*p) && p[1] && !isControl(p[1])) {
+    } else if (!utf8 && isLeadByte(*p) && p[1] && !isControl(p[1])) {
       b.chars[at] = static_cast<char>(*p);
       b.attrs[at++] = 1;
       b.chars[at] = static_cast<char>(*++p);
       b.attrs[at++] = 2;
+    } else if (utf8 && *p >= 0x80) {
+      const char *c = reinterpret_cast<const char *>(p);
+      const int n = ZuEncoding::charLen(c);
+      const bool joins = n > 1 && ZuEncoding::width(c, n) == 0 && takesMark(b, at);
+      for (int k = 0; k < n; ++k) {
+        b.chars[at] = static_cast<char>(p[k]);
+        b.attrs[at++] = joins || k > 0 ? 2 : n > 1 ? 1 : 0;
+      }
+      p += n - 1;
     } else {
       b.chars[at] = static_cast<char>(*p);
       b.attrs[at++] = 0;
@@ -92,6 +118,13 @@ void TwinBuffer::delroom(int at, int n) {
 }
 
 int TwinBuffer::insert1(int key, int at) {
+  if (key >= host::unicodeKeyBase) {
+    char text[5];
+    const int n = ZuEncoding::encodeUtf8(static_cast<char32_t>(key - host::unicodeKeyBase), text);
+    if (n == 0) return 0;
+    text[n] = 0;
+    return insert(text, at);
+  }
   if (key < 0 || key > 0xFFFF || (key >> 8) == 1) return 0;
   if (key <= 0x1F) {
     if (makeroom(at, 2) < 0) return 0;
@@ -115,10 +148,22 @@ int TwinBuffer::insert1(int key, int at) {
   return 1;
 }
 
+int TwinBuffer::charCells(int at) const {
+  if (at < 0 || at >= len) return 0;
+  int n = 1;
+  while (at + n < len && attrs[at + n] == 2) ++n;
+  return n;
+}
+
+int TwinBuffer::charStart(int at) const {
+  if (at >= len) return at;
+  while (at > 0 && attrs[at] == 2) --at;
+  return at;
+}
+
 int TwinBuffer::erase1(int at) {
   if (at < 0 || at >= len) return 0;
-  int n = attrs[at] == 1 ? 2 : 1;
-  if (n > len - at) n = len - at;
+  const int n = charCells(at);
   delroom(at, n);
   return n;
 }
@@ -184,6 +229,7 @@ GetLine::~GetLine() { buffer.term(); }
 
 GetLine::Function GetLine::which_command(int key) const {
   if (static_cast<unsigned>(key) <= 511 && bindmap[key]) return bindmap[key];
+  if (key == host::resizeKey) return &GetLine::redraw;
   return &GetLine::insert;
 }
 
@@ -207,8 +253,9 @@ int GetLine::operator()(ZuString &line) {
   start();
   if (!line.empty() && buffer.insert(line.chars(), 0) > 0) {
     pos = buffer.len;
-    if (pos >= width) offset = buffer.len - width;
-    puts_between(offset, buffer.len);
+    const int end = column(pos);
+    if (end >= width) offset = end - width;
+    puts_between(offset, end);
   }
   lastkey = 0;
   for (;;) {
@@ -236,30 +283,106 @@ int GetLine::operator()(ZuString &line) {
       history.removeLast();
       return -1;
     }
-    lastkey = key;
+    if (key != host::resizeKey) lastkey = key;   // a resize is no key typed
   }
 }
 
 // ---- display ----------------------------------------------------------------
+
+int GetLine::showText(const char *s, int n, std::string *out) {
+  static const char hex[] = "0123456789ABCDEF";
+  const bool utf8 = ZuEncoding::utf8();
+  int cols = 0;
+  for (int i = 0; i < n;) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20) {
+      if (out) *out += {'^', static_cast<char>(c + 0x40)};
+      cols += 2;
+      ++i;
+      continue;
+    }
+    if (!utf8) {
+      if (out) *out += static_cast<char>(c);
+      ++cols;
+      ++i;
+      continue;
+    }
+    const int len = ZuEncoding::charLen(s + i, n - i);
+    const int w = ZuEncoding::width(s + i, len);
+    if (w == 0 && i == 0) {
+      if (out) *out += ' ';
+      ++cols;
+    }
+    if (w >= 0) {
+      if (out) out->append(s + i, len);
+      cols += w;
+    } else if (c == 0x7F) {
+      if (out) *out += "^?";
+      cols += 2;
+    } else {
+      for (int k = 0; k < len; ++k) {
+        const unsigned char b = static_cast<unsigned char>(s[i + k]);
+        if (out) *out += {'<', hex[b >> 4], hex[b & 15], '>'};
+        cols += 4;
+      }
+    }
+    i += len;
+  }
+  return cols;
+}
+
+// The buffer holds a control character as it shows, and in sjis every cell
+// is a column; in utf8 a character shows as showText has it.
+int GetLine::shown(int at, std::string *out) const {
+  const int n = buffer.charCells(at);
+  const char *c = buffer.chars + at;
+  if (!ZuEncoding::utf8() || (n == 2 && buffer.attrs[at] == 1 && *c == '^')) {
+    if (out) out->append(c, n);
+    return n;
+  }
+  return showText(c, n, out);
+}
+
+int GetLine::column(int at) const {
+  if (!ZuEncoding::utf8()) return at;
+  int col = 0;
+  for (int i = 0; i < at && i < buffer.len; i += buffer.charCells(i)) col += shown(i);
+  return col;
+}
+
+int GetLine::charWidth(int at) const { return at < buffer.len ? shown(buffer.charStart(at)) : 0; }
 
 int GetLine::puts_between(int from, int to) {
   if (from < offset) from = offset;
   if (to > offset + width) to = offset + width;
   const int n = to - from;
   if (n <= 0) return 0;
-  // Cells past the text (the column after its end) show as blanks.
-  auto cell = [this](int i) { return i < buffer.len ? buffer.chars[i] : ' '; };
-  auto kind = [this](int i) { return i < buffer.len ? buffer.attrs[i] : 0; };
-  if (n == 1) {
-    // One cell: the right-edge mark too when it is a lead byte in the last
-    // column, or half a character would reach the console.
-    const bool rightEdge = to == offset + width && kind(from) == 1;
-    putchr(kind(from) == 2 ? '^' : rightEdge ? '$' : cell(from));
-    return 1;
+  // Columns are walked by characters; one that is cut by the range shows
+  // as '^' on its right part and '$' on its left part, never as half of it.
+  int i = 0, col = 0;
+  if (!ZuEncoding::utf8()) {
+    i = buffer.charStart(from < buffer.len ? from : buffer.len);
+    col = i;
   }
-  putchr(kind(from) == 2 ? '^' : cell(from));
-  for (int i = from + 1; i < to - 1; ++i) putchr(cell(i));
-  putchr(kind(to - 1) == 1 ? '$' : cell(to - 1));
+  std::string text;
+  for (; i < buffer.len && col < to; i += buffer.charCells(i)) {
+    text.clear();
+    const int w = shown(i, &text);
+    if (col >= from && col + w <= to) {
+      for (const char c : text) putchr(static_cast<unsigned char>(c));
+    } else if (col + w > from) {
+      // One cell of a pair at the left of the range, inside the window:
+      // its byte, so that the cell after it completes it.
+      if (n == 1 && col == from && to < offset + width && !ZuEncoding::utf8()) {
+        putchr(static_cast<unsigned char>(text[0]));
+      } else {
+        for (int c = col > from ? col : from; c < col + w && c < to; ++c) putchr(col < from ? '^' : '$');
+      }
+    }
+    col += w;
+  }
+  // Columns past the text (the column after its end) show as blanks.
+  for (int c = col > from ? col : from; c < to; ++c) putchr(' ');
   return n;
 }
 
@@ -269,33 +392,46 @@ int GetLine::putspc(int n) {
 }
 
 void GetLine::repaint_after(int extra) {
-  int printed = puts_between(pos, buffer.len);
-  for (; extra > 0 && pos + printed - offset < width; --extra, ++printed) putchr(' ');
+  const int at = column(pos);
+  int printed = puts_between(at, column(buffer.len));
+  for (; extra > 0 && at + printed - offset < width; --extra, ++printed) putchr(' ');
   putbs(printed);
 }
 
 int GetLine::insertHere(const char *s) {
   const int n = buffer.insert(s, pos);
   if (n == 0) return 0;
-  if (pos + n < offset + width) {
-    pos += puts_between(pos, pos + n);
+  const int from = column(pos), to = column(pos + n);
+  // A combining mark first joins the character before it: that one is drawn again.
+  const int start = buffer.charStart(pos);
+  const int first = start < pos ? column(start) : from;
+  if (to < offset + width && first >= offset) {
+    putbs(from - first);
+    puts_between(first, to);
+    pos += n;
+    repaint_after(0);
+  } else if (to < offset + width) {
+    putbs(from - offset);
+    pos += n;
+    puts_between(offset, to);
     repaint_after(0);
   } else {
-    putbs(pos - offset);
+    putbs(from - offset);
     pos += n;
-    offset = pos - width;
-    puts_between(offset, pos);
+    offset = to - width;
+    puts_between(offset, to);
   }
   return n;
 }
 
 void GetLine::replace_all_repaint(const char *s) {
-  putbs(pos - offset);
+  putbs(column(pos) - offset);
   const int old = printedSize();
   buffer.replace(0, buffer.len, s);
   pos = buffer.len;
-  offset = pos + 1 >= width ? pos - (width - 1) : 0;
-  puts_between(offset, buffer.len);
+  const int end = column(pos);
+  offset = end + 1 >= width ? end - (width - 1) : 0;
+  puts_between(offset, end);
   const int now = printedSize();
   if (old > now) putbs(putspc(old - now));
 }
@@ -303,27 +439,24 @@ void GetLine::replace_all_repaint(const char *s) {
 int GetLine::printSeal(const char *s, int prev) {
   putbs(prev);
   if (!s) s = "";
-  const int sl = TwinBuffer::strlen_ctrl(s);
-  if (offset + width < pos + sl) {
-    putbs(pos - offset);
-    offset = pos + sl - width > 0 ? pos + sl - width : 0;
-    puts_between(offset, pos);
+  const int sl = showText(s, static_cast<int>(std::strlen(s)));
+  int col = column(pos);
+  if (offset + width < col + sl) {
+    putbs(col - offset);
+    offset = col + sl - width > 0 ? col + sl - width : 0;
+    puts_between(offset, col);
   }
   int printed = 0;
-  int col = pos;
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; ++p) {
-    if (isControl(*p)) {
-      if (printed + 1 >= width || col + 1 >= offset + width) break;
-      putchr('^');
-      putchr(*p + 0x40);
-      printed += 2;
-      col += 2;
-    } else {
-      if (printed >= width || col >= offset + width) break;
-      putchr(*p);
-      ++printed;
-      ++col;
-    }
+  std::string piece;
+  for (const char *p = s; *p;) {
+    const int n = ZuEncoding::utf8() ? ZuEncoding::charLen(p) : 1;
+    piece.clear();
+    const int w = showText(p, n, &piece);
+    if (printed + w > width || col + w > offset + width) break;
+    for (const char c : piece) putchr(static_cast<unsigned char>(c));
+    printed += w;
+    col += w;
+    p += n;
   }
   int blanks = 0;
   for (int k = printed; col < offset + width && k < prev && k < width; ++k, ++col, ++blanks) putchr(' ');
@@ -333,18 +466,20 @@ int GetLine::printSeal(const char *s, int prev) {
 
 void GetLine::eraseSeal(int prev) {
   putbs(prev);
-  if (offset > pos) offset = pos;
+  const int col = column(pos);
+  if (offset > col) offset = col;
   repaint_after(prev);
 }
 
 int GetLine::printedSize() const {
-  const int n = buffer.len - offset;
+  const int n = column(buffer.len) - offset;
   return n < width ? n : width;
 }
 
 int GetLine::tail() const {
   const int n = offset + width;
-  return buffer.len < n ? buffer.len : n;
+  const int end = column(buffer.len);
+  return end < n ? end : n;
 }
 
 // ---- history searches -------------------------------------------------------
@@ -428,8 +563,10 @@ ZuString GetLine::current_word(int &start, int &len) {
     extra.trim();
     seps += extra;
   }
+  // Only the first cell of a character can be a separator.
   auto isSep = [&](int i) {
     const char c = buffer.chars[i];
+    if (buffer.attrs[i] == 2) return false;
     return c != 0 && std::memchr(seps.chars(), c, seps.length()) != nullptr;
   };
   int i = 0;

@@ -2,18 +2,24 @@
 // the display primitives every editing function redraws through, and the
 // editing functions that keys are bound to.
 //
-// The editor works in cells: one screen column holds one byte of display
-// text; a double-byte character takes two cells, a control character two
-// cells (a caret and the character + 0x40). The line shows in a window of
-// `width` cells that starts where the prompt ends and scrolls sideways.
+// The buffer holds cells, one byte of display text each: a character of
+// several bytes is several cells, a control character two (a caret and the
+// character + 0x40). The cursor `pos` is a cell index. The screen is counted
+// in columns: the window shows `width` columns from column `offset` on,
+// starting where the prompt ends, and scrolls sideways. In sjis a cell is a
+// column; in utf8 a character takes the columns of its width, which only
+// column() and the display primitives compute.
 #pragma once
+
+#include <string>
 
 #include "editor/history.h"
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 
-// The edit buffer: display bytes and the kind of each cell
-// (0 one-cell character, 1 first cell of a pair, 2 second cell of a pair).
+// The edit buffer: display bytes and the kind of each cell (0 a character of
+// one cell, 1 the first cell of a longer one, 2 a further cell of it; in utf8
+// a combining mark is further cells of the character it marks).
 struct TwinBuffer {
   char *chars = nullptr;
   char *attrs = nullptr;
@@ -27,6 +33,8 @@ struct TwinBuffer {
   int insert1(int key, int at);     // cells used
   int erase1(int at);               // cells removed
   void erase_line(int at);
+  int charCells(int at) const;      // cells of the character at `at`; 0 at the end
+  int charStart(int at) const;      // the first cell of the character holding `at`
   static int strlen_ctrl(const char *s);
   int insert(const char *s, int at);          // cells inserted
   int replace(int at, int n, const char *s);  // change in length, or INT_MIN
@@ -57,6 +65,10 @@ class GetLine {
   virtual int makeCompletionList(const ZuString &word, ZuVector &list);
   virtual int makeTopCompletionList(const ZuString &word, ZuVector &list);
   virtual int prompt() { return 0; }
+  // Before the line is drawn again at a new screen width: the front end
+  // draws the prompt again and sets the width; the cursor stands at the
+  // window's left edge.
+  virtual void redrawPrompt() {}
 
   // Reads one line: its length, -1 at end of input, -2 when out of memory.
   int operator()(ZuString &line);
@@ -81,6 +93,16 @@ class GetLine {
   int seekWordForward(int &line, int &word, const ZuString &prefix, ZuString &out);
   int seekWordBackward(int &line, int &word, const ZuString &prefix, ZuString &out);
   ZuString current_word(int &start, int &len);
+
+  // Columns: of the text before cell `at`, and of the character holding it;
+  // shown() also gives what the screen shows of the character at `at`.
+  int column(int at) const;
+  int charWidth(int at) const;
+  int shown(int at, std::string *out = nullptr) const;
+  // What the screen shows of n bytes of text and its columns: a control
+  // character as a caret and a letter; in utf8 DEL as ^?, a byte of no
+  // character as <XX>, a combining mark with nothing before it on a blank.
+  static int showText(const char *s, int n, std::string *out = nullptr);
 
   int printedSize() const;
   void setWidth(int w) { width = w - 1; }
@@ -120,6 +142,7 @@ class GetLine {
   Status abort(int key);
   Status bye(int key);
   Status do_nothing(int key);
+  Status redraw(int key);
   // Completion.
   Status complete(int key);
   Status listing(int key);
@@ -131,7 +154,7 @@ class GetLine {
   int history_index = 0;
   TwinBuffer buffer;
   int pos = 0;
-  int offset = 0;
+  int offset = 0;   // a column
   int width = 80;
   int lastkey = 0;
 

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "foundation/encoding.h"
 #include "platform/host.h"
 
 namespace host {
@@ -28,6 +29,16 @@ int eraseChar = 0x7F;
 
 // A byte read ahead (after a CR on a pipe), or -1.
 int pending = -1;
+
+// Bytes read after the lead byte of a UTF-8 sequence that did not complete
+// it: they are keys of their own, read before the terminal again.
+unsigned char unread[4];
+int unreadCount = 0;
+int unreadNext = 0;
+
+// SIGWINCH: the size changed since the last windowResized().
+volatile sig_atomic_t resized = 0;
+bool resizeHandlerInstalled = false;
 
 // Bytes typed ahead while a command ran went through the terminal's normal
 // mode, where Enter became a line feed: that many bytes still to be read.
@@ -116,15 +127,35 @@ void enterRaw() {
   typedAheadMapsCr = (savedMode.c_iflag & ICRNL) != 0;
 }
 
+void onResize(int) { resized = 1; }
+
+// The key wait wakes up on a resize: poll ends with EINTR whatever the
+// flags. SA_RESTART keeps every other system call (a wait for a command, a
+// read of a pipe) going as if nothing happened.
+void installResizeHandler() {
+  if (resizeHandlerInstalled) return;
+  resizeHandlerInstalled = true;
+  struct sigaction sa {};
+  sa.sa_handler = onResize;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &sa, nullptr);
+}
+
+const int RESIZED = -3;
+
 // One byte; -1 at end of input or on a read error, -2 when nothing came
-// within timeoutMs (negative: wait for ever).
-int readByte(int timeoutMs) {
+// within timeoutMs (negative: wait for ever), RESIZED when the terminal
+// changed its size and the wait is one for a new key.
+int readByte(int timeoutMs, bool newKey = false) {
   if (pending >= 0) {
     const int c = pending;
     pending = -1;
     return c;
   }
+  if (unreadNext < unreadCount) return unread[unreadNext++];
   for (;;) {
+    if (newKey && resized) return RESIZED;
     // Marked first, so that a signal is either seen here or ends the shell at once.
     waitingForKey = 1;
     if (deferredSignal) endBySignal(deferredSignal);
@@ -142,7 +173,7 @@ int readByte(int timeoutMs) {
     }
     if (r < 0) {
       waitingForKey = 0;
-      if (errno == EINTR) continue;
+      if (errno == EINTR) continue;   // a resize is seen at the top of the loop
       return -1;
     }
     unsigned char c;
@@ -343,14 +374,48 @@ int afterEscape(bool alt) {
   return altOf(c);
 }
 
+// The rest of a UTF-8 sequence after its lead byte c. A byte that cannot
+// continue it, or none within the time, leaves c a key of its own (a stray
+// byte); the bytes read after it are read again as keys.
+int utf8Key(int c) {
+  const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+  char seq[4] = {static_cast<char>(c)};
+  int n = 1;
+  while (n <= more) {
+    const int d = readByte(lateByteMs);
+    if (d < 0) break;
+    seq[n++] = static_cast<char>(d);
+    if ((d & 0xC0) != 0x80) break;
+  }
+  char32_t cp;
+  if (n == more + 1 && ZuEncoding::decodeUtf8(seq, n, cp) == n) return unicodeKeyBase + static_cast<int>(cp);
+  unreadCount = 0;
+  unreadNext = 0;
+  for (int i = 1; i < n; ++i) unread[unreadCount++] = static_cast<unsigned char>(seq[i]);
+  return c;
+}
+
 }  // namespace
 
 bool stdinIsTerminal() { return ::isatty(0); }
 
+bool windowResized() {
+  const bool was = resized;
+  resized = 0;
+  return was;
+}
+
 int getkey() {
   const bool tty = ::isatty(0);
-  if (tty) enterRaw();
-  const int c = readByte(-1);
+  if (tty) {
+    enterRaw();
+    installResizeHandler();
+  }
+  const int c = readByte(-1, true);
+  if (c == RESIZED) {
+    resized = 0;
+    return resizeKey;
+  }
   if (c < 0) return -1;
   if (tty && lastWasTypedAhead && c == '\n' && typedAheadMapsCr) return 0x0D;
   if (c == ESC) return afterEscape(false);
@@ -364,6 +429,7 @@ int getkey() {
   } else if (c == eraseChar) {
     return 0x08;
   }
+  if (ZuEncoding::utf8()) return c >= 0xC2 && c <= 0xF4 ? utf8Key(c) : c;
   if (leadByte(c)) {
     const int d = readByte(-1);
     if (d < 0) return c;

@@ -133,9 +133,18 @@ void interruptHandler(void (*fn)(int));
 // ---- the console (console.cpp) ---------------------------------------------
 bool stdinIsTerminal();
 // One key code of the editor's scheme: bytes, 0x100 + scan code for extended
-// keys, lead << 8 | trail for a double-byte character, -1 at end of input.
+// keys, lead << 8 | trail for a double-byte character (sjis: 0x8140-0xFCFF),
+// unicodeKeyBase + the code point for a UTF-8 character of two to four bytes
+// (utf8: 0x200080-0x30FFFF, above every other code), resizeKey when the
+// terminal changed its size while the editor waited, -1 at end of input.
+// In utf8 a byte that starts no complete sequence is a key of its own.
 // Puts the terminal into raw mode if it is not already.
+inline constexpr int unicodeKeyBase = 0x200000;
+inline constexpr int resizeKey = 0x10000;
 int getkey();
+// Whether the terminal changed its size since the last call (SIGWINCH only
+// marks it); clears the mark.
+bool windowResized();
 void terminalRestore();       // back to the mode the terminal had at start-up
 // Columns of the terminal on standard output, or 0 when it is not one.
 int terminalColumns();

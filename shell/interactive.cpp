@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/encoding.h"
 #include "foundation/reader.h"
 #include "foundation/writer.h"
 #include "platform/host.h"
@@ -28,6 +29,7 @@ int InteractiveShell::readline(ZuString &line) {
     editor.setPrompt("");
   }
   line.erase();
+  ZuEncoding::update();   // a change of the option counts from this line on
   reading = true;
   const int n = editor(line);
   reading = false;

@@ -9,6 +9,7 @@
 
 #include "editor/completion.h"
 #include "editor/dosshell.h"
+#include "foundation/encoding.h"
 #include "shell/shell.h"
 #include "tests/fs/fs_fixture.h"
 #include "tests/shell/testshell.h"
@@ -223,6 +224,29 @@ TEST_F(Complete, ListingLayoutIsColumnsDownThenAcross) {
   EXPECT_EQ(screen[1], "cand_0001 cand_0005 cand_0009 cand_0013 cand_0017 cand_0021 cand_0025");
   EXPECT_EQ(screen[4], "cand_0004 cand_0008 cand_0012 cand_0016 cand_0020 cand_0024");
   EXPECT_EQ(screen[5], "> x cand_00");
+}
+
+// utf8: columns are as wide as the names show, and the listing fills the
+// screen's width.
+TEST_F(Complete, Utf8NamesCompleteWholeAndListInTheirColumns) {
+  ZuEncoding::setMode(ZuCodeset::utf8);
+  properties.put("width", new ZuString("24"));
+  file("f\xC3\xA9" "1");                 // fé1: 3 columns
+  file("f\xE8\xAA\x9E" "2");             // f語2: 4
+  file("f\xE8\xAA\x9E\xE8\xAA\x9E" "3"); // f語語3: 6
+  ed.line("x f\t\t");
+  const std::vector<std::string> screen = render(ed.out);
+  ASSERT_GE(screen.size(), 3u) << ed.out;
+  EXPECT_EQ(screen[1], "f\xC3\xA9" "1    f\xE8\xAA\x9E" "2   f\xE8\xAA\x9E\xE8\xAA\x9E" "3");
+  // The common part is made of whole characters: 語 and 語, not 語 and 語x.
+  file("ab\xE8\xAA\x9E" "x1");
+  file("ab\xE8\xAA\x9E" "y2");
+  ScriptedEditor two;
+  EXPECT_EQ(two.line("x a\t"), "x ab\xE8\xAA\x9E");
+  ScriptedEditor one;
+  EXPECT_EQ(one.line("x f\xC3\t"), "x f\xC3\xA9" "1 ");
+  properties.remove("width");
+  ZuEncoding::setMode(ZuCodeset::sjis);
 }
 
 TEST_F(Complete, CyclingForwardBackwardEscEnterAndOtherKeys) {

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
+#include "foundation/encoding.h"
 #include "platform/host.h"
 
 namespace {
@@ -147,6 +151,40 @@ TEST_F(KeysFromTerminal, EndOfInputWhenTheTerminalCloses) {
   ::close(master_);
   master_ = ::open("/dev/null", O_RDONLY);   // keeps TearDown's close harmless
   EXPECT_EQ(host::getkey(), -1);
+}
+
+int U(int cp) { return host::unicodeKeyBase + cp; }
+
+// utf8: a sequence is one key; a lead byte takes nothing that cannot
+// continue it, and what it did take comes back as keys of their own.
+TEST_F(KeysFromTerminal, Utf8SequencesAreOneKeyAndBrokenOnesEachByte) {
+  ZuEncoding::setMode(ZuCodeset::utf8);
+  type({"\xC3\x89", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "e\xCC\x81", "\xE6\x97", "\xA5",
+        "\xC3\r", "\xE3\x81\x1b[D", "\xC3\x01", "\xE0\x80\x80", "\x93\xFA", "\xE8\xAA"}, 5);
+  EXPECT_EQ(keys(20), (std::vector<int>{U(0xC9), U(0x3042), U(0x1F600), 'e', U(0x301), U(0x65E5),
+                                        0xC3, 0x0D, 0xE3, 0x81, 0x14B, 0xC3, 0x01, 0xE0, 0x80, 0x80,
+                                        0x93, 0xFA, 0xE8, 0xAA}));
+  ZuEncoding::setMode(ZuCodeset::sjis);
+}
+
+// A resize while the editor waits for a key wakes it with the redraw code;
+// the key typed after it comes as usual.
+TEST_F(KeysFromTerminal, AResizeWakesTheKeyWaitWithTheRedrawCode) {
+  const pthread_t reader = pthread_self();
+  writer_ = std::thread([this, reader] {
+    struct termios t;
+    for (int i = 0; i < 500; ++i) {
+      if (tcgetattr(master_, &t) == 0 && !(t.c_lflag & ICANON)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pthread_kill(reader, SIGWINCH);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (::write(master_, "z", 1) != 1) return;
+  });
+  EXPECT_EQ(host::getkey(), host::resizeKey);
+  EXPECT_EQ(host::getkey(), 'z');
+  EXPECT_FALSE(host::windowResized());   // the key took the mark
 }
 
 class KeysFromPipe : public ::testing::Test {

@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -84,10 +86,19 @@ PtySession::~PtySession() {
   }
 }
 
+testing::AssertionResult PtySession::resize(int rows, int cols) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  if (master_ < 0 || ::ioctl(master_, TIOCSWINSZ, &ws) != 0)
+    return testing::AssertionFailure() << "TIOCSWINSZ: " << std::strerror(errno);
+  screen_.resize(rows, cols);
+  return testing::AssertionSuccess();
+}
+
 testing::AssertionResult PtySession::start(const std::vector<std::string> &argv, const Options &opt) {
   if (pid_ > 0) return testing::AssertionFailure() << "session already started";
   if (argv.empty()) return testing::AssertionFailure() << "no program to start";
-  screen_ = Screen(opt.rows, opt.cols);
 
   std::error_code ec;
   std::string tmpl = (fs::temp_directory_path(ec) / "ptyh-XXXXXX").string();
@@ -107,6 +118,16 @@ testing::AssertionResult PtySession::start(const std::vector<std::string> &argv,
     else if (const size_t eq = e.find('='); eq != std::string::npos) env[e.substr(0, eq)] = e.substr(eq + 1);
     else return testing::AssertionFailure() << "bad environment entry \"" << e << "\"";
   }
+  // The screen reads UTF-8 when the locale the program gets names it.
+  std::string locale;
+  for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    if (env.count(name) && !env[name].empty()) {
+      locale = env[name];
+      break;
+    }
+  }
+  for (char &c : locale) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  screen_ = Screen(opt.rows, opt.cols, locale.find(".utf-8") != std::string::npos || locale.find(".utf8") != std::string::npos);
   const std::string program = findProgram(argv[0], env.count("PATH") ? env["PATH"] : "");
   if (program.empty()) return testing::AssertionFailure() << argv[0] << ": not found";
 

@@ -55,7 +55,8 @@ struct Options {
   std::string cwd;
   // Over the base environment (PATH=/usr/bin:/bin, HOME=the working
   // directory, TMP and TMPDIR=a private temp dir, TERM=xterm, LANG=C, TZ=UTC):
-  // "NAME=VALUE" sets, "-NAME" removes.
+  // "NAME=VALUE" sets, "-NAME" removes. A locale naming UTF-8 (LC_ALL, else
+  // LC_CTYPE, else LANG) makes the screen a UTF-8 one.
   std::vector<std::string> env;
 };
 
@@ -95,6 +96,9 @@ class PtySession {
   const std::string &tmpDir() const { return tmp_; }    // its TMP
 
   testing::AssertionResult signal(int sig);
+  // A new window size (TIOCSWINSZ on the terminal: the program gets
+  // SIGWINCH); the screen takes it as an xterm does.
+  testing::AssertionResult resize(int rows, int cols);
   // Closes the terminal (as a closed window does): the child gets SIGHUP and
   // its reads fail. Terminal modes cannot be read afterwards.
   void hangup();

@@ -4,12 +4,29 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <utf8proc.h>
+
 namespace ptyh {
 
-Screen::Screen(int rows, int cols)
-    : rows_(std::max(rows, 1)), cols_(std::max(cols, 1)),
-      cells_(rows_, std::string(cols_, ' ')),
+Screen::Screen(int rows, int cols, bool utf8)
+    : rows_(std::max(rows, 1)), cols_(std::max(cols, 1)), utf8_(utf8),
+      cells_(rows_, std::vector<std::string>(cols_, " ")),
       attrs_(rows_, std::vector<std::string>(cols_)) {}
+
+void Screen::resize(int rows, int cols) {
+  rows_ = std::max(rows, 1);
+  cols_ = std::max(cols, 1);
+  cells_.resize(rows_, std::vector<std::string>(cols_, " "));
+  attrs_.resize(rows_, std::vector<std::string>(cols_));
+  for (int r = 0; r < rows_; r++) {
+    cells_[r].resize(cols_, " ");
+    attrs_[r].resize(cols_);
+    if (cells_[r][0].empty()) cells_[r][0] = " ";
+  }
+  row_ = std::min(row_, rows_ - 1);
+  col_ = std::min(col_, cols_ - 1);
+  wrapPending_ = false;
+}
 
 void Screen::feed(std::string_view bytes) {
   for (const char c : bytes) {
@@ -22,6 +39,7 @@ void Screen::feed(std::string_view bytes) {
         else if (ch == '\b') col_ = std::max(col_ - 1, 0), wrapPending_ = false;
         else if (ch == '\t') col_ = std::min((col_ / 8 + 1) * 8, cols_ - 1), wrapPending_ = false;
         else if (ch >= 0x20 && ch != 0x7f) print(ch);
+        if (ch < 0x20 || ch == 0x7f) partial_.clear();
         break;                             // other controls: nothing to show
       case State::Esc:
         if (ch == '[') state_ = State::Csi, params_.clear(), private_ = false;
@@ -56,15 +74,75 @@ void Screen::feed(std::string_view bytes) {
   }
 }
 
+namespace {
+size_t seqLength(unsigned char c) {
+  return c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 1;
+}
+}  // namespace
+
 void Screen::print(unsigned char ch) {
-  if (wrapPending_) {
+  if (!utf8_) {
+    put(std::string(1, static_cast<char>(ch)), 1);
+    return;
+  }
+  if (!partial_.empty() && (ch & 0xC0) != 0x80) {
+    partial_.clear();
+    put("\xEF\xBF\xBD", 1);   // a sequence cut short
+  }
+  if (partial_.empty() && ch >= 0x80 && seqLength(ch) == 1) {
+    put("\xEF\xBF\xBD", 1);
+    return;
+  }
+  partial_ += static_cast<char>(ch);
+  if (partial_.size() < seqLength(static_cast<unsigned char>(partial_[0]))) return;
+  utf8proc_int32_t cp;
+  const std::string seq = partial_;
+  partial_.clear();
+  const auto *u = reinterpret_cast<const utf8proc_uint8_t *>(seq.data());
+  if (utf8proc_iterate(u, static_cast<utf8proc_ssize_t>(seq.size()), &cp) != static_cast<utf8proc_ssize_t>(seq.size())) {
+    put("\xEF\xBF\xBD", 1);
+    return;
+  }
+  const utf8proc_category_t cat = utf8proc_category(cp);
+  const bool mark = cat == UTF8PROC_CATEGORY_MN || cat == UTF8PROC_CATEGORY_ME || cat == UTF8PROC_CATEGORY_CF;
+  put(seq, mark ? 0 : std::clamp(utf8proc_charwidth(cp), 1, 2));
+}
+
+void Screen::clearCell(int r, int c) {
+  if (c < 0 || c >= cols_) return;
+  // Half a wide character is no character: both halves go.
+  if (cells_[r][c].empty() && c > 0) cells_[r][c - 1] = " ";
+  else if (c + 1 < cols_ && cells_[r][c + 1].empty()) cells_[r][c + 1] = " ";
+  cells_[r][c] = " ";
+  attrs_[r][c].clear();
+}
+
+void Screen::put(const std::string &ch, int width) {
+  if (width == 0) {
+    // A combining mark: on the character left of the cursor.
+    int c = wrapPending_ ? col_ : col_ - 1;
+    if (c >= 0 && cells_[row_][c].empty()) --c;
+    if (c >= 0) cells_[row_][c] += ch;
+    return;
+  }
+  if (wrapPending_ || col_ + width > cols_) {
     col_ = 0;
     lineFeed();
   }
-  cells_[row_][col_] = static_cast<char>(ch);
+  clearCell(row_, col_);
+  if (width == 2) clearCell(row_, col_ + 1);
+  cells_[row_][col_] = ch;
   attrs_[row_][col_] = attr_;
-  if (col_ == cols_ - 1) wrapPending_ = true;
-  else col_++;
+  if (width == 2) {
+    cells_[row_][col_ + 1] = "";
+    attrs_[row_][col_ + 1] = attr_;
+  }
+  if (col_ + width >= cols_) {
+    col_ = cols_ - 1;
+    wrapPending_ = true;
+  } else {
+    col_ += width;
+  }
 }
 
 void Screen::lineFeed() {
@@ -74,7 +152,7 @@ void Screen::lineFeed() {
     return;
   }
   cells_.erase(cells_.begin());
-  cells_.emplace_back(cols_, ' ');
+  cells_.emplace_back(cols_, " ");
   attrs_.erase(attrs_.begin());
   attrs_.emplace_back(cols_);
 }
@@ -91,10 +169,7 @@ int Screen::param(size_t i, int def) const {
 }
 
 void Screen::erase(int r, int from, int to) {
-  for (int c = std::max(from, 0); c < std::min(to, cols_); c++) {
-    cells_[r][c] = ' ';
-    attrs_[r][c].clear();
-  }
+  for (int c = std::max(from, 0); c < std::min(to, cols_); c++) clearCell(r, c);
 }
 
 void Screen::csi(char final) {
@@ -146,7 +221,10 @@ void Screen::sgr() {
 }
 
 std::string Screen::row(int r) const {
-  return r >= 0 && r < rows_ ? cells_[r] : std::string();
+  std::string s;
+  if (r >= 0 && r < rows_)
+    for (const std::string &c : cells_[r]) s += c;
+  return s;
 }
 
 std::string Screen::line(int r) const {
@@ -170,8 +248,8 @@ std::string Screen::text() const {
 }
 
 bool Screen::contains(std::string_view s) const {
-  for (const std::string &l : cells_)
-    if (l.find(s) != std::string::npos) return true;
+  for (int r = 0; r < rows_; r++)
+    if (row(r).find(s) != std::string::npos) return true;
   return false;
 }
 

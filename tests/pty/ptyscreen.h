@@ -1,8 +1,11 @@
 // A tiny terminal screen: enough of a terminal to read back what the shell
-// drew. Printable bytes (and every byte >= 0x80, one cell each, as the shell's
-// own display counts Shift-JIS) go into cells; CR, LF, BS, TAB, ESC[2J, ESC[H,
-// ESC[K and the cursor moves act as on an xterm; ESC[...m is kept as the cells'
-// attribute; other escape sequences are read whole and ignored.
+// drew. Printable bytes go into cells: by default every byte >= 0x80 is one
+// cell, as the shell's own display counts Shift-JIS; a UTF-8 screen takes a
+// UTF-8 sequence as one character of its Unicode width (a wide one in two
+// cells, a combining mark on the cell before it, a broken sequence as one
+// U+FFFD each byte). CR, LF, BS, TAB, ESC[2J, ESC[H, ESC[J, ESC[K and the
+// cursor moves act as on an xterm; ESC[...m is kept as the cells' attribute;
+// other escape sequences are read whole and ignored.
 #pragma once
 
 #include <string>
@@ -13,7 +16,7 @@ namespace ptyh {
 
 class Screen {
  public:
-  explicit Screen(int rows = 24, int cols = 80);
+  explicit Screen(int rows = 24, int cols = 80, bool utf8 = false);
 
   void feed(std::string_view bytes);   // sequences may be split across calls
 
@@ -21,6 +24,11 @@ class Screen {
   int cols() const { return cols_; }
   int cursorRow() const { return row_; }  // 0-based
   int cursorCol() const { return col_; }
+
+  // A new size, as an xterm takes it: rows and columns cut or added at the
+  // bottom and the right, nothing wrapped again.
+  void resize(int rows, int cols);
+  bool utf8() const { return utf8_; }
 
   std::string row(int r) const;        // the whole row, blanks included
   std::string line(int r) const;       // the row without trailing blanks
@@ -35,6 +43,8 @@ class Screen {
 
  private:
   void print(unsigned char ch);
+  void put(const std::string &ch, int width);
+  void clearCell(int r, int c);
   void lineFeed();
   void csi(char final);
   void sgr();
@@ -44,7 +54,10 @@ class Screen {
   int rows_, cols_;
   int row_ = 0, col_ = 0;
   bool wrapPending_ = false;
-  std::vector<std::string> cells_;
+  bool utf8_ = false;
+  std::string partial_;                // a UTF-8 sequence not yet complete
+  // The bytes each cell shows; "" for the right half of a wide character.
+  std::vector<std::vector<std::string>> cells_;
   std::vector<std::vector<std::string>> attrs_;
   std::string attr_;
   enum class State { Ground, Esc, EscInter, Csi, Osc, OscEsc } state_ = State::Ground;

@@ -75,4 +75,30 @@ TEST(PtyScreen, HighBytesAreOneCellEach) {
   EXPECT_EQ(ptyh::visible(s.line(0)), "\\x82\\xa0\\x93");
 }
 
+TEST(PtyScreen, Utf8CharactersTakeTheirWidth) {
+  ptyh::Screen s(3, 6, true);
+  s.feed("a\xE8\xAA");                     // a sequence may come split
+  s.feed("\x9E" "e\xCC\x81!");             // 語 in two cells, é on one
+  EXPECT_EQ(s.line(0), "a語e\xCC\x81!");
+  EXPECT_EQ(s.cursorCol(), 5);
+  s.feed("\b\b\bx");                       // over the right half of 語: both halves go
+  EXPECT_EQ(s.line(0), "a xe\xCC\x81!");
+  s.feed("\r\n\xFF" "b\xE3\x81" "c");      // bytes of no character: U+FFFD each
+  EXPECT_EQ(s.line(1), "\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c");
+  s.feed("\rabcde\xF0\x9F\x98\x80");       // no room in the last column: wraps whole
+  EXPECT_EQ(s.line(2), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(s.line(1), "abcde");
+}
+
+TEST(PtyScreen, ResizeCutsAndAdds) {
+  ptyh::Screen s(2, 8);
+  s.feed("abcdefg");
+  s.resize(3, 4);
+  EXPECT_EQ(s.line(0), "abcd");
+  EXPECT_EQ(s.cursorCol(), 3);
+  s.resize(3, 10);
+  s.feed("\rabcdefghij");
+  EXPECT_EQ(s.line(0), "abcdefghij");
+}
+
 }  // namespace
