@@ -65,8 +65,12 @@ void runnerForm(const char *text, ZuString &out) {
       quoted = !quoted;
       out += *p++;
     } else if (!quoted && c == '\'' && singleQuoteSpan(p) > 0) {
+      // An empty piece of data after the quote: the text is no quoted DOS
+      // path for the host translation either.
       const char *end = p + singleQuoteSpan(p) - 1;
       out += '"';
+      out += dataBegin;
+      out += dataEnd;
       for (++p; p < end;) appendQuotedChar(p, out);
       out += '"';
       ++p;
@@ -200,6 +204,7 @@ int runStage(const char *text, int mode) {
       ++p;
       ZuString name;
       TovdosShell::readNextWord(p, name);
+      stripDataMarks(name);
       if (in.switchTo(name, "r") < 0) {
         conErr << name << ": can't open.\n";
         failed = -1;
@@ -242,6 +247,7 @@ int redirectOut(const char *&p, Redirect &r) {
   const char *mode = redirectMode(p);
   ZuString name;
   TovdosShell::readNextWord(p, name);
+  stripDataMarks(name);
   if (r.switchTo(name, mode) == 0) return 0;
   conErr << name << ": can't open.\n";
   return -1;

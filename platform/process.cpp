@@ -206,6 +206,8 @@ std::string unquote(const std::string &host) {
     if (leadByte(c) && i + 1 < host.size()) {
       arg += c;
       arg += host[++i];
+    } else if (c == dataBegin || c == dataEnd) {
+      // the shell's marks are no text
     } else if (c != '"') {
       arg += c;
     } else if (quoted && i + 1 < host.size() && host[i + 1] == '"') {
