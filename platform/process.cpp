@@ -53,17 +53,26 @@ int charAt(const char *p) {
   return n > 0 ? n : 1;
 }
 
-// A quoted word starting with a separator is a DOS path when its first name
-// is an entry at the root of the current drive; "\." or "\d+" are not.
-bool rootedDosPath(const char *p) {
-  if (!separator(*p)) return false;
-  const char *name = p + 1;
-  const char *end = name;
-  while (*end && !separator(*end) && *end != '"' && *end != dataBegin && *end != dataEnd) end += charAt(end);
-  if (end == name || *name == '.') return false;
+// A quoted word is a DOS path when it starts with a separator and its
+// first name is an entry at the root of the current drive, or when the
+// text before its first separator names a directory (a completed
+// "my docs\a.txt"); "\." or "\d+" or "a\.b" are not.
+bool quotedDosPath(const char *p) {
+  auto nameEnd = [](const char *s) {
+    while (*s && !separator(*s) && *s != '"' && *s != dataBegin && *s != dataEnd) s += charAt(s);
+    return s;
+  };
+  struct ::stat st;
   std::string host;
-  if (toHost(std::string(p, end - p).c_str(), host) != 0) return false;
-  return ::access(host.c_str(), F_OK) == 0;
+  if (separator(*p)) {
+    const char *end = nameEnd(p + 1);
+    if (end == p + 1 || p[1] == '.') return false;
+    return toHost(std::string(p, end - p).c_str(), host) == 0 && ::stat(host.c_str(), &st) == 0;
+  }
+  const char *end = nameEnd(p);
+  if (end == p || !separator(*end)) return false;
+  return toHost(std::string(p, end - p).c_str(), host) == 0 && ::stat(host.c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
 }
 
 // A drive prefix ("X:" of a mapped drive, then a separator or the end of
@@ -150,7 +159,8 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
           inData = true;
           ++p;
         }
-        if (rootPrefix(p, out, command || rootedDosPath(p))) pathQuote = true;
+        const bool path = command || quotedDosPath(p);
+        if (rootPrefix(p, out, path) || path) pathQuote = true;
       }
       wordStart = redirTarget = commandNext = false;
       continue;
