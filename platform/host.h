@@ -120,7 +120,11 @@ void findClose(FindHandle *handle);                       // null is fine
 
 // ---- processes (process.cpp) ----------------------------------------------
 // The host command line for /bin/sh made from a shell line: backslashes
-// outside quotes become "/", drive prefixes become drive roots, nul -> /dev/null.
+// outside quotes become "/", drive prefixes and a leading separator become
+// drive roots, nul -> /dev/null; a double-quoted command word or DOS path is
+// translated the same way, other quoted text and single-quoted text stay;
+// a single quote without a partner on its line is escaped; data between the
+// marks of foundation/quoting.h is escaped for sh except blanks and wildcards.
 void hostCommandLine(const char *line, std::string &out);
 // system: exit status (128 + N after signal N); -1 with errno when it cannot start.
 int system(const char *line);
