@@ -16,11 +16,15 @@ ZuVector dirStack;      // element 0 the bottom (oldest), the last the top
 ZuString currentDir;    // as last recorded by changeDir
 ZuString previousDir;   // current before the last successful changeDir
 
-// 0 on success; otherwise nothing changes.
+// 0 on success; otherwise nothing changes, the current drive included.
 int changeDir(const ZuString &path) {
   if (currentDir.empty()) ZuDir::getcwd(currentDir);
+  const int drive = ZuDir::getcwdrive();
   const int r = ZuDir::chdir(path.chars());
-  if (r != 0) return r;
+  if (r != 0) {
+    if (ZuDir::getcwdrive() != drive) ZuDir::chdrive(drive);
+    return r;
+  }
   previousDir = currentDir;
   ZuDir::getcwd(currentDir);
   Console::setConsoleTitle(currentDir.chars());
@@ -101,6 +105,8 @@ int cmd_chdir(TovdosShell &shell, const ZuString &args) {
   } else {
     target = args;
   }
+  // Blanks left before a redirection ("cd dir 2>nul") are no part of the name.
+  target.trim();
   TovdosShell::dequote(target);
 
   if (changeDir(target) == 0) return 0;
@@ -119,6 +125,7 @@ int cmd_chdir(TovdosShell &shell, const ZuString &args) {
 int cmd_pushd(TovdosShell &shell, const ZuString &args) {
   enum { PLAIN, H1, H2 } mode = PLAIN;
   ZuString arg(args);
+  arg.trim();
   if (arg.at(0) == '-') {
     ZuString option;
     args.splitTo(option, arg);
@@ -161,6 +168,7 @@ int cmd_pushd(TovdosShell &shell, const ZuString &args) {
     }
   } else {
     pushCurrent();
+    arg.trim();
     TovdosShell::dequote(arg);
     if (changeDir(arg) != 0) {
       *shell.err() << arg << ": no such directory.\n";

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/quoting.h"
 #include "shell/shell.h"
 
 ZuString *History::operator[](int i) const {
@@ -127,6 +128,12 @@ int preprocessHistory(History &hist, const ZuString &src, ZuString &dst) {
   while (i < n) {
     const char c = t[i];
     if (c == '"') quoted = !quoted;
+    const int single = !quoted && c == '\'' ? singleQuoteSpan(t + i, n - i) : 0;
+    if (single > 0) {
+      out.append(&t[i], single);
+      i += single;
+      continue;
+    }
     if (quoted || c != '!') {
       out.append(&t[i], 1);
       ++i;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exec/shell4.h"
+#include "foundation/quoting.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
 #include "shell/shell.h"
@@ -134,6 +135,12 @@ struct Fork {
 
 int charWidth(const char *w, size_t i, size_t n) { return isLeadByte(w[i]) && i + 1 < n ? 2 : 1; }
 
+// Bytes to step at w[i]: single-quoted text whole, else one character.
+int quotedSpan(const char *w, size_t i, size_t n, bool quoted) {
+  const int single = !quoted && w[i] == '\'' ? singleQuoteSpan(w + i, static_cast<int>(n - i)) : 0;
+  return single > 0 ? single : charWidth(w, i, n);
+}
+
 // Appends the expansion of word w (n bytes) to f.out; the result as strfork's.
 int forkInto(const char *w, size_t n, Fork &f, int depth) {
   bool quoted = false;
@@ -141,7 +148,7 @@ int forkInto(const char *w, size_t n, Fork &f, int depth) {
   while (i < n) {
     if (w[i] == '"') quoted = !quoted;
     else if (!quoted && w[i] == '{') break;
-    i += charWidth(w, i, n);
+    i += quotedSpan(w, i, n, quoted);
   }
   if (i >= n) {
     f.out.append(w, n);
@@ -154,7 +161,7 @@ int forkInto(const char *w, size_t n, Fork &f, int depth) {
   std::vector<Range> alternatives;
   size_t current = open + 1;
   size_t suffix = 0;
-  for (i = open + 1;; i += charWidth(w, i, n)) {
+  for (i = open + 1;; i += quotedSpan(w, i, n, quoted)) {
     if (i >= n) {
       f.out.append(w, n);
       return -1;

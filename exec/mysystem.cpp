@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exec/shell4.h"
+#include "foundation/quoting.h"
 #include "platform/host.h"
 #include "shell/shell.h"
 
@@ -22,14 +23,86 @@ bool standalone() {
   return value && !value->empty();
 }
 
+// One character of p appended to out, a double quote doubled (inside
+// double quotes that is how the run-time reads a quote of the text).
+void appendQuotedChar(const char *&p, ZuString &out) {
+  if (*p == '"') {
+    out += "\"\"";
+    ++p;
+    return;
+  }
+  const int n = ZuEncoding::charLen(p);
+  out.append(p, n);
+  p += n;
+}
+
+// The line as the own runner reads it: single-quoted text, and each word of
+// data, become double-quoted text, so that neither holds an operator or a
+// quote for the runner; the marks go.
+void runnerForm(const char *text, ZuString &out) {
+  bool quoted = false;      // inside the line's own double quotes
+  bool inData = false;
+  bool dataQuote = false;   // a double quote opened around a word of data
+  for (const char *p = text; *p;) {
+    const char c = *p;
+    if (c == dataBegin || c == dataEnd) {
+      inData = c == dataBegin;
+      if (dataQuote) out += '"';
+      dataQuote = false;
+      ++p;
+    } else if (inData && quoted) {
+      appendQuotedChar(p, out);
+    } else if (inData && isWhite(c)) {
+      if (dataQuote) out += '"';
+      dataQuote = false;
+      out += ' ';
+      ++p;
+    } else if (inData) {
+      if (!dataQuote) out += '"';
+      dataQuote = true;
+      appendQuotedChar(p, out);
+    } else if (c == '"') {
+      quoted = !quoted;
+      out += *p++;
+    } else if (!quoted && c == '\'' && singleQuoteSpan(p) > 0) {
+      // An empty piece of data after the quote: the text is no quoted DOS
+      // path for the host translation either.
+      const char *end = p + singleQuoteSpan(p) - 1;
+      out += '"';
+      out += dataBegin;
+      out += dataEnd;
+      for (++p; p < end;) appendQuotedChar(p, out);
+      out += '"';
+      ++p;
+    } else {
+      out.appendChar(p);
+    }
+  }
+}
+
 int runStages(const char *cmd) {
+  ZuString line;
+  runnerForm(cmd, line);
+  // "start" runs the rest in the background with input from nul, as the
+  // command processor's start does.
+  ZuString first, rest;
+  line.splitTo(first, rest);
+  const bool background = first.icompare("start") == 0;
+  if (background) {
+    if (rest.empty()) return 0;
+    line = rest;
+  }
   ZuVector stages;
-  splitStages(cmd, stages);
+  splitStages(line.chars(), stages);
+  Redirect input(0);
+  if (background) input.switchTo("nul", "r");
+  std::vector<int> started;   // earlier stages of the pipeline
   int readEnd = -1;
   int savedIn = -1;
   int result = 0;
   for (int i = 0; i < stages.size(); ++i) {
     const ZuString &text = *stages.str(i);
+    const bool last = i + 1 == stages.size();
     errno = 0;
     if (readEnd >= 0) {
       if (savedIn < 0) savedIn = host::dupSaved(0);
@@ -37,7 +110,7 @@ int runStages(const char *cmd) {
       ::close(readEnd);
       readEnd = -1;
     }
-    if (i + 1 < stages.size()) {
+    if (!last) {
       int fds[2];
       if (::pipe2(fds, O_CLOEXEC) < 0) {
         std::perror("TOVAS2");
@@ -53,12 +126,17 @@ int runStages(const char *cmd) {
       std::fflush(stdout);
       ::dup2(savedOut, 1);
       ::close(savedOut);
+      if (result > 0) started.push_back(result);
     } else {
-      result = runStage(text.chars(), 0);
+      result = runStage(text.chars(), background ? 1 : 0);
     }
-    if (result < 0) {
+    if (result == -1) {
       conErr << (text.length() > 110 ? "Too long command line, or bad command or file name.\n"
                                      : "Bad command or file name.\n");
+      // The stages already running would wait for a reader or a writer
+      // that never comes.
+      for (const int pid : started) host::finishChild(pid, true);
+      started.clear();
       break;
     }
   }
@@ -67,8 +145,13 @@ int runStages(const char *cmd) {
     ::dup2(savedIn, 0);
     ::close(savedIn);
   }
+  input.reset();
+  if (!background)
+    for (const int pid : started) host::finishChild(pid, false);
   host::reapChildren();
-  return result;
+  if (background) return result == -1 ? 127 : 0;
+  // A program that could not be started; a redirection that failed.
+  return result == -1 ? 127 : result == -2 ? 1 : result;
 }
 
 }  // namespace
@@ -91,6 +174,7 @@ int mySystem(const char *cmd) {
   } else {
     result = runStages(cmd);
   }
+  if (result < 0) result = 127;   // could not be started: as sh reports it
   removeExtraDocuments();
   return result;
 }
@@ -111,7 +195,8 @@ int runStage(const char *text, int mode) {
   Redirect in(0), out(1), err(2);
   ZuString command;
   bool quoted = false;
-  for (const char *p = text; *p;) {
+  int failed = 0;
+  for (const char *p = text; *p && !failed;) {
     const char c = *p;
     if (c == '"') {
       quoted = !quoted;
@@ -119,15 +204,19 @@ int runStage(const char *text, int mode) {
       ++p;
       ZuString name;
       TovdosShell::readNextWord(p, name);
-      if (in.switchTo(name, "r") < 0) conErr << name << ": can't open.\n";
+      stripDataMarks(name);
+      if (in.switchTo(name, "r") < 0) {
+        conErr << name << ": can't open.\n";
+        failed = -1;
+      }
       continue;
     } else if (!quoted && c == '>') {
       ++p;
-      redirectOut(p, out);
+      failed = redirectOut(p, out);
       continue;
     } else if (!quoted && (c == '1' || c == '2') && p[1] == '>') {
       p += 2;
-      redirectHandle(p, c == '1' ? out : err);
+      failed = redirectHandle(p, c == '1' ? out : err);
       continue;
     }
     command += c;
@@ -136,7 +225,8 @@ int runStage(const char *text, int mode) {
   ZuVector words;
   command.splitTo(words);
   // Only redirections: they have been applied, and nothing is to be started.
-  const int result = words.size() > 0 ? spawnWords(words, mode) : 0;
+  // A redirection that failed: the program does not run.
+  const int result = failed ? -2 : words.size() > 0 ? spawnWords(words, mode) : 0;
   err.reset();
   out.reset();
   in.reset();
@@ -153,22 +243,27 @@ int spawnWords(ZuVector &words, int mode) {
   return host::spawnvp(mode, argv[0], argv.data());
 }
 
-void redirectOut(const char *&p, Redirect &r) {
+int redirectOut(const char *&p, Redirect &r) {
   const char *mode = redirectMode(p);
   ZuString name;
   TovdosShell::readNextWord(p, name);
-  if (r.switchTo(name, mode) < 0) conErr << name << ": can't open.\n";
+  stripDataMarks(name);
+  if (r.switchTo(name, mode) == 0) return 0;
+  conErr << name << ": can't open.\n";
+  return -1;
 }
 
-void redirectHandle(const char *&p, Redirect &r) {
+int redirectHandle(const char *&p, Redirect &r) {
   if (p[0] == '&' && p[1] >= '0' && p[1] <= '9') {
     const int h = p[1] - '0';
     p += 2;
-    if (r.set(h) < 0) conErr << "&" << h << ": can't open.\n";
-  } else if (p[0] == '&' && p[1] == '-') {
-    p += 2;
-    r.switchTo("nul", "w");
-  } else {
-    redirectOut(p, r);
+    if (r.set(h) >= 0) return 0;
+    conErr << "&" << h << ": can't open.\n";
+    return -1;
   }
+  if (p[0] == '&' && p[1] == '-') {
+    p += 2;
+    return r.switchTo("nul", "w");
+  }
+  return redirectOut(p, r);
 }

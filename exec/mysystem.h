@@ -5,10 +5,14 @@
 #include "foundation/writer.h"
 #include "foundation/zuhash.h"
 
-// The exit status of the command (the last stage of a pipeline), or -1.
+// The exit status of the command (the last stage of a pipeline); 127 when
+// it could not be started.
 int mySystem(const char *cmd);
+// One stage of the own runner: what spawnWords gives, or -2 when a
+// redirection failed (reported; the program did not run).
 int runStage(const char *text, int mode);
 void splitStages(const char *text, ZuVector &stages);
 int spawnWords(ZuVector &words, int mode);
-void redirectOut(const char *&p, Redirect &r);
-void redirectHandle(const char *&p, Redirect &r);
+// 0, or -1 after a message.
+int redirectOut(const char *&p, Redirect &r);
+int redirectHandle(const char *&p, Redirect &r);

@@ -4,8 +4,10 @@
 #include "exec/shell4.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "exec/backquote.h"
+#include "foundation/quoting.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
 #include "shell/shell.h"
@@ -151,8 +153,12 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
   while (*p) {
     const char first = *p;
     if (first == '"') quoted = !quoted;
+    const int single = !quoted && first == '\'' ? singleQuoteSpan(p) : 0;
     const int n = isFolder(p, quoted, isWhite(previous));
-    if (n > 0) {
+    if (single > 0) {
+      out.append(p, single);
+      p += single;
+    } else if (n > 0) {
       expandFolder(p, n, out);
     } else if (!quoted && first == '>') {
       ++p;
@@ -200,26 +206,44 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
   const char *p = rest.chars();
   while (*p) {
     const char c = *p;
+    if (c == dataBegin) {
+      // A variable's value: data, passed on whole.
+      const char *end = std::strchr(p, dataEnd);
+      const int n = end ? static_cast<int>(end - p) + 1 : static_cast<int>(std::strlen(p));
+      out.append(p, n);
+      p += n;
+      wordStart = false;
+      continue;
+    }
     if (c == '"') quoted = !quoted;
+    const int single = !quoted && c == '\'' ? singleQuoteSpan(p) : 0;
     const int n = isFolder(p, quoted, wordStart);
-    if (n > 0) {
+    if (single > 0) {
+      out.append(p, single);
+      p += single;
+      wordStart = false;
+    } else if (n > 0) {
       expandFolder(p, n, out);
       wordStart = false;
     } else if (c == '`' && limit > 0) {
       ++p;
-      const int r = captureBackquote(p, out, limit, *this);
+      const bool empty = !*p || (*p == '`' && p[1] != '`');
+      ZuString captured;
+      const int r = captureBackquote(p, captured, limit - out.length(), *this);
       if (r == -1) conErr << "Over flow commandline.\n";
       if (r < 0) {
         removeExtraDocuments();
         return -1;
       }
+      if (empty) out += captured;   // a lone back-quote stays as it is
+      else appendData(out, captured.chars(), captured.length());
       if (*p == '`') ++p;
       wordStart = false;
-    } else if (!quoted && c == '<' && p[1] == '<') {
-      doHereDocument(p, out, '<');
-      wordStart = false;
-    } else if (!quoted && c == '<' && p[1] == '=') {
-      doHereDocument(p, out, ' ');
+    } else if (!quoted && c == '<' && (p[1] == '<' || p[1] == '=')) {
+      if (doHereDocument(p, out, p[1] == '<' ? '<' : ' ') < 0) {
+        removeExtraDocuments();
+        return -1;
+      }
       wordStart = false;
     } else if (c == '|' && p[1] == '&') {
       out += "2>&1 |";
@@ -233,7 +257,8 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
   return 0;
 }
 
-void TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
+int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
+  const char *const form = p;
   p += 2;
   ZuString terminator;
   bool quoted = false, literal = false;
@@ -249,14 +274,20 @@ void TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
   // An earlier document of this line is still needed by the command.
   if (!hereDocFile.empty()) extraDocuments().append(new ZuString(hereDocFile));
   hereDocFile = ZuDir::tempfn();
-  if (hereDocFile.empty()) return;
-  FileWriter file(hereDocFile.chars(), "w");
-  if (!file.ok()) return;
+  FileWriter file(hereDocFile.empty() ? nullptr : hereDocFile.chars(), "w");
+  const bool ok = file.ok();
+  if (!ok) {
+    // The document's lines are still read, so that none runs as a command.
+    conErr << ZuString(form, static_cast<int>(p - form)) << ": can't open temporary file.\n";
+    if (!hereDocFile.empty()) host::remove(hereDocFile.chars());
+    hereDocFile.erase();
+  }
   ZuString prompt(terminator);
   prompt += ">";
   pushPrompt(prompt.chars());
   ZuString text;
   while (readline(text) >= 0 && !text.startsWith(terminator)) {
+    if (!ok) continue;
     if (!literal) {
       VariableFilter variables(*this);
       variables(text);
@@ -265,6 +296,11 @@ void TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
     if (text.lastchar() != '\n') file << '\n';
   }
   popPrompt();
+  if (!ok) return -1;
+  // Quoted, and data: a blank or a "$" in TMP means nothing to sh.
   out += mark;
-  out += hereDocFile;
+  out += '"';
+  appendData(out, hereDocFile.chars(), hereDocFile.length());
+  out += '"';
+  return 0;
 }

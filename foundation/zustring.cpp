@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/quoting.h"
 #include "foundation/zuhash.h"
 
 namespace {
@@ -396,7 +397,7 @@ int ZuString::findLastOf(const char *s, const char *set, int start) {
 namespace {
 
 // The end of the word that starts at p: the first white space outside double
-// quotes, a double-byte character taken whole.
+// and single quotes, a double-byte character taken whole.
 int wordEnd(const char *t, int p, int len) {
   bool quoted = false;
   while (p < len) {
@@ -404,8 +405,17 @@ int wordEnd(const char *t, int p, int len) {
       p += 2;
       continue;
     }
-    if (t[p] == '"') quoted = !quoted;
-    else if (!quoted && isWhite(t[p])) break;
+    if (t[p] == '"') {
+      quoted = !quoted;
+    } else if (!quoted && isWhite(t[p])) {
+      break;
+    } else if (!quoted && t[p] == '\'') {
+      const int n = singleQuoteSpan(t + p, len - p);
+      if (n > 0) {
+        p += n;
+        continue;
+      }
+    }
     ++p;
   }
   return p;
@@ -468,6 +478,13 @@ int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
   for (int p = 0; p < len;) {
     const char c = t[p];
     if (c == '"') quoted = !quoted;
+    if (!quoted && c == '\'') {
+      const int n = singleQuoteSpan(t + p, len - p);
+      if (n > 0) {
+        p += n;
+        continue;
+      }
+    }
     if (!quoted && c != '\0' && (nseps == 1 ? c == only : nseps > 1 && std::memchr(seps, c, nseps))) {
       first.assign(t, p);
       rest.assign(t + p + 1, len - p - 1);

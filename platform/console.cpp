@@ -71,6 +71,7 @@ void restoreMode() {
     hookRan = 1;
     terminateHook();
   }
+  removeTemporaries();
   ::signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -87,6 +88,7 @@ void onSignal(int sig) {
   if (waitingForKey) endBySignal(sig);
   if (deferredSignal) {
     restoreMode();
+    removeTemporaries();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
     ::_exit(128 + sig);

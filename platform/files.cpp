@@ -3,18 +3,79 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/host.h"
 
 namespace host {
 
+namespace {
+
+// Temporary files made and not removed yet, by host path, so that a signal
+// that ends the shell can remove them: fixed slots that a handler can walk
+// without allocating. A slot's name is written before it is marked used.
+constexpr int maxTemporaries = 64;
+char temporaryNames[maxTemporaries][PATH_MAX];
+volatile sig_atomic_t temporaryUsed[maxTemporaries];
+
+void rememberTemporary(const std::string &path) {
+  static bool guarded = false;
+  if (!guarded) {
+    guarded = true;
+    // Signals at their default action would end the shell with the files left.
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+      struct sigaction old {};
+      if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(sig, endWithTemporaries);
+    }
+  }
+  if (path.size() >= PATH_MAX) return;
+  for (int i = 0; i < maxTemporaries; ++i) {
+    if (temporaryUsed[i]) continue;
+    std::memcpy(temporaryNames[i], path.c_str(), path.size() + 1);
+    temporaryUsed[i] = 1;
+    return;
+  }
+}
+
+void forgetTemporary(const std::string &path) {
+  for (int i = 0; i < maxTemporaries; ++i)
+    if (temporaryUsed[i] && path == temporaryNames[i]) temporaryUsed[i] = 0;
+}
+
+}  // namespace
+
+void removeTemporaries() {
+  for (int i = 0; i < maxTemporaries; ++i) {
+    if (!temporaryUsed[i]) continue;
+    ::unlink(temporaryNames[i]);
+    temporaryUsed[i] = 0;
+  }
+}
+
+void endWithTemporaries(int sig) {
+  removeTemporaries();
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
 std::FILE *fopen(const char *dospath, const char *mode) {
   std::string path;
   if (toHost(dospath, path) != 0) return nullptr;
-  return std::fopen(path.c_str(), mode);
+  // The shell's own files (scripts, captures, redirections of built-ins)
+  // never reach a child; a redirection for a child dup2s the descriptor.
+  std::FILE *fp = std::fopen(path.c_str(), mode);
+  if (fp) ::fcntl(::fileno(fp), F_SETFD, FD_CLOEXEC);
+  return fp;
 }
 
 std::FILE *createPrivate(const char *dospath) {
@@ -36,6 +97,7 @@ int access(const char *dospath, int mode) {
 int remove(const char *dospath) {
   std::string path;
   if (toHost(dospath, path) != 0) return -1;
+  forgetTemporary(path);
   return std::remove(path.c_str());
 }
 
@@ -72,6 +134,7 @@ int tmpnam(std::string &bare) {
   if (fd < 0) return -1;
   ::fchmod(fd, 0600);
   ::close(fd);
+  rememberTemporary(path);
   bare = path.substr(path.size() - (sizeof stem - 1));
   return 0;
 }

@@ -80,6 +80,12 @@ int stat(const char *dospath, FileStatus &st);            // 0, or -1 with errno
 // once, empty, mode 0600, exclusively. `bare` receives the name without any
 // directory (the caller joins it to TEMP/TMP); -1 when nothing could be made.
 int tmpnam(std::string &bare);
+// Removes every file tmpnam made that remove has not; safe in a signal handler.
+void removeTemporaries();
+// A signal handler: removeTemporaries, then the signal's default action.
+// tmpnam installs it for SIGTERM, SIGHUP and SIGINT where they are at their
+// default action.
+void endWithTemporaries(int sig);
 
 // Duplicate of a descriptor that children do not inherit (saved handles).
 int dupSaved(int fd);
@@ -114,7 +120,11 @@ void findClose(FindHandle *handle);                       // null is fine
 
 // ---- processes (process.cpp) ----------------------------------------------
 // The host command line for /bin/sh made from a shell line: backslashes
-// outside quotes become "/", drive prefixes become drive roots, nul -> /dev/null.
+// outside quotes become "/", drive prefixes and a leading separator become
+// drive roots, nul -> /dev/null; a double-quoted command word or DOS path is
+// translated the same way, other quoted text and single-quoted text stay;
+// a single quote without a partner on its line is escaped; data between the
+// marks of foundation/quoting.h is escaped for sh except blanks and wildcards.
 void hostCommandLine(const char *line, std::string &out);
 // system: exit status (128 + N after signal N); -1 with errno when it cannot start.
 int system(const char *line);
@@ -124,9 +134,12 @@ int pclose(std::FILE *fp);
 // -1 when the program cannot be started (not found counts as that).
 int spawnvp(int mode, const char *program, const char *const *words);
 void reapChildren();          // collect finished background children
+// Waits for a child that spawnvp started in no-wait mode, after ending it
+// (SIGTERM) when end is set: its exit status, or -1 when it is no such child.
+int finishChild(int pid, bool end);
 
 // ---- signals (process.cpp) -------------------------------------------------
-void interruptDefault();      // SIGINT at its default action
+void interruptDefault();      // SIGINT at its default action (temporary files removed first)
 void interruptIgnore();       // SIGINT ignored
 void interruptHandler(void (*fn)(int));
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/quoting.h"
 #include "platform/host.h"
 
 extern char **environ;
@@ -32,43 +33,143 @@ bool shellOperator(int c) {
   return c == '<' || c == '>' || c == '|' || c == '&' || c == ';' || c == '(' || c == ')';
 }
 
+bool separator(int c) { return c == '\\' || c == '/'; }
+
 // The end of a word for the translation: the end of the text, white space,
-// an operator or a quote.
-bool wordEnd(int c) { return c == 0 || white(c) || shellOperator(c) || c == '"' || c == '\''; }
+// an operator, a quote or a data mark.
+bool wordEnd(int c) {
+  return c == 0 || white(c) || shellOperator(c) || c == '"' || c == '\'' || c == dataBegin || c == dataEnd;
+}
+
+// Characters of data that mean nothing to sh outside quotes (the wildcards
+// stay open to expansion); every other one is escaped.
+bool plainForSh(unsigned char c) {
+  return std::isalnum(c) || c >= 0x80 || std::strchr("/.-_,:@%+*?[]", c) != nullptr;
+}
+
+// Bytes of the character at p.
+int charAt(const char *p) {
+  const int n = ZuEncoding::charLen(p);
+  return n > 0 ? n : 1;
+}
+
+// A quoted word is a DOS path when it starts with a separator and its
+// first name is an entry at the root of the current drive, or when the
+// text before its first separator names a directory (a completed
+// "my docs\a.txt"); "\." or "\d+" or "a\.b" are not.
+bool quotedDosPath(const char *p) {
+  auto nameEnd = [](const char *s) {
+    while (*s && !separator(*s) && *s != '"' && *s != dataBegin && *s != dataEnd) s += charAt(s);
+    return s;
+  };
+  struct ::stat st;
+  std::string host;
+  if (separator(*p)) {
+    const char *end = nameEnd(p + 1);
+    if (end == p + 1 || p[1] == '.') return false;
+    return toHost(std::string(p, end - p).c_str(), host) == 0 && ::stat(host.c_str(), &st) == 0;
+  }
+  const char *end = nameEnd(p);
+  if (end == p || !separator(*end)) return false;
+  return toHost(std::string(p, end - p).c_str(), host) == 0 && ::stat(host.c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
+}
+
+// A drive prefix ("X:" of a mapped drive, then a separator or the end of
+// the word) or, when rooted allows it, a leading separator: the drive's
+// root written to out and p stepped past the prefix. False when p holds none.
+bool rootPrefix(const char *&p, std::string &out, bool rooted) {
+  const unsigned char c = *p;
+  int drive = 0;
+  if (std::isalpha(c) && p[1] == ':' && (separator(p[2]) || wordEnd(p[2])) && driveMapped(std::toupper(c))) {
+    drive = std::toupper(c);
+    p += 2;
+  } else if (rooted && separator(c)) {
+    drive = getdrive();
+  } else {
+    return false;
+  }
+  const std::string root = driveRoot(drive);
+  if (root == "/") {
+    if (!separator(*p)) out += '/';
+  } else {
+    out += root;
+  }
+  return true;
+}
 
 // Host command line translation. shellQuotes: single quotes quote too (they do
-// for sh; an OS/2 program's run-time only knows double quotes).
-void translate(const char *line, std::string &out, bool shellQuotes) {
+// for sh; an OS/2 program's run-time only knows double quotes), and data
+// between the marks is escaped for sh. command: the text starts with a
+// command word.
+void translate(const char *line, std::string &out, bool shellQuotes, bool command) {
   out.clear();
-  bool inDouble = false, inSingle = false;
+  bool inDouble = false;
+  bool pathQuote = false;    // this double-quoted text is a path: translate it
+  bool inData = false;
   bool wordStart = true;     // outside quotes, at the start of a word
+  bool commandNext = command;  // the next word is a command word
   bool redirTarget = false;  // the next word is the target of "<" or ">"
   for (const char *p = line; *p;) {
     const char c = *p;
-    if (inSingle || inDouble) {
-      if (inDouble && c == '"') inDouble = false;
-      else if (inSingle && c == '\'') inSingle = false;
-      if (leadByte(c) && p[1]) out += *p++;
+    if (c == dataBegin || c == dataEnd) {
+      inData = c == dataBegin;
+      ++p;
+      continue;
+    }
+    if (inDouble) {
+      if (inData) {
+        if (c == '\\') {
+          out += '/';
+          ++p;
+          continue;
+        }
+        if (shellQuotes && (c == '$' || c == '`' || c == '"')) out += '\\';
+      } else if (c == '"') {
+        inDouble = pathQuote = false;
+      } else if (pathQuote && c == '\\') {
+        out += '/';
+        ++p;
+        continue;
+      }
+      const int n = charAt(p);
+      out.append(p, n);
+      p += n;
+      continue;
+    }
+    if (!inData && c == '\'' && shellQuotes) {
+      const int n = singleQuoteSpan(p);
+      if (n > 0) {
+        out.append(p, n);
+        p += n;
+      } else {
+        out += "\\'";   // no partner: an ordinary character
+        ++p;
+      }
+      wordStart = redirTarget = commandNext = false;
+      continue;
+    }
+    if (!inData && c == '"') {
+      const bool command = wordStart && commandNext;
       out += *p++;
+      inDouble = true;
+      pathQuote = command;
+      if (wordStart) {
+        if (*p == dataBegin) {
+          inData = true;
+          ++p;
+        }
+        const bool path = command || quotedDosPath(p);
+        if (rootPrefix(p, out, path) || path) pathQuote = true;
+      }
+      wordStart = redirTarget = commandNext = false;
       continue;
     }
-    if (c == '"' || (c == '\'' && shellQuotes)) {
-      (c == '"' ? inDouble : inSingle) = true;
-      out += *p++;
-      wordStart = redirTarget = false;
+    if (wordStart && rootPrefix(p, out, true)) {
+      wordStart = redirTarget = commandNext = false;
       continue;
     }
-    if (wordStart && std::isalpha(static_cast<unsigned char>(c)) && p[1] == ':' &&
-        (p[2] == '\\' || p[2] == '/' || wordEnd(p[2])) &&
-        driveMapped(std::toupper(static_cast<unsigned char>(c)))) {
-      const std::string root = driveRoot(std::toupper(static_cast<unsigned char>(c)));
-      out += root;
-      p += 2;
-      if (!root.empty() && root.back() == '/' && (*p == '\\' || *p == '/')) ++p;
-      wordStart = redirTarget = false;
-      continue;
-    }
-    if (redirTarget && wordStart && (p[0] == 'n' || p[0] == 'N') && (p[1] == 'u' || p[1] == 'U') &&
+    if (!inData && redirTarget && wordStart && (p[0] == 'n' || p[0] == 'N') && (p[1] == 'u' || p[1] == 'U') &&
         (p[2] == 'l' || p[2] == 'L') && wordEnd(p[3])) {
       out += "/dev/null";
       p += 3;
@@ -76,25 +177,32 @@ void translate(const char *line, std::string &out, bool shellQuotes) {
       continue;
     }
     if (white(c)) {
-      out += *p++;
+      // A line feed in data would end the command for sh.
+      out += inData ? ' ' : c;
+      ++p;
+      if (!inData && c == '\n') commandNext = true;
       wordStart = true;
       continue;
     }
-    if (shellOperator(c)) {
+    if (!inData && shellOperator(c)) {
       if (c == '<' || c == '>') redirTarget = true;
       else if (!(c == '&' && p > line && (p[-1] == '>' || p[-1] == '<'))) redirTarget = false;
+      if (c == '|' || c == ';' || c == '(' || (c == '&' && !(p > line && (p[-1] == '>' || p[-1] == '<'))))
+        commandNext = true;
       out += *p++;
       wordStart = true;
       continue;
     }
-    wordStart = redirTarget = false;
-    if (leadByte(c) && p[1]) {
-      out += *p++;
-      out += *p++;
+    wordStart = redirTarget = commandNext = false;
+    if (c == '\\') {
+      out += '/';
+      ++p;
       continue;
     }
-    out += c == '\\' ? '/' : c;
-    ++p;
+    if (inData && shellQuotes && !plainForSh(static_cast<unsigned char>(c))) out += '\\';
+    const int n = charAt(p);
+    out.append(p, n);
+    p += n;
   }
 }
 
@@ -108,6 +216,8 @@ std::string unquote(const std::string &host) {
     if (leadByte(c) && i + 1 < host.size()) {
       arg += c;
       arg += host[++i];
+    } else if (c == dataBegin || c == dataEnd) {
+      // the shell's marks are no text
     } else if (c != '"') {
       arg += c;
     } else if (quoted && i + 1 < host.size() && host[i + 1] == '"') {
@@ -121,9 +231,9 @@ std::string unquote(const std::string &host) {
 }
 
 // A spawn word as the program gets it: the host translation, then unquote.
-std::string runtimeWord(const char *word) {
+std::string runtimeWord(const char *word, bool command) {
   std::string host;
-  translate(word, host, false);
+  translate(word, host, false, command);
   return unquote(host);
 }
 
@@ -291,7 +401,18 @@ bool findHostProgram(const char *name, std::string &found) {
   return false;
 }
 
-void hostCommandLine(const char *line, std::string &out) { translate(line ? line : "", out, true); }
+void hostCommandLine(const char *line, std::string &out) { translate(line ? line : "", out, true, true); }
+
+namespace {
+
+// The host command line as sh -c gets it: a leading "-" or "+" would be read
+// as an option of sh, a blank before it is not.
+void shellLine(const char *line, std::string &out) {
+  hostCommandLine(line, out);
+  if (!out.empty() && (out[0] == '-' || out[0] == '+')) out.insert(0, 1, ' ');
+}
+
+}  // namespace
 
 int system(const char *line) {
   const char *p = line ? line : "";
@@ -307,7 +428,7 @@ int system(const char *line) {
     }
   }
   std::string hostLine;
-  hostCommandLine(p, hostLine);
+  shellLine(p, hostLine);
   std::vector<std::string> args = {"sh", "-c", hostLine};
   const pid_t pid = startChild("/bin/sh", args, start);
   if (pid < 0) return -1;
@@ -330,7 +451,7 @@ std::FILE *popen(const char *line, const char *mode) {
   // The shell writing into a program that has ended must see an error, not die.
   if (writing) ::signal(SIGPIPE, SIG_IGN);
   std::string hostLine;
-  hostCommandLine(line ? line : "", hostLine);
+  shellLine(line ? line : "", hostLine);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) < 0) return nullptr;
   const int mine = writing ? fds[1] : fds[0];
@@ -392,7 +513,7 @@ int spawnvp(int mode, const char *program, const char *const *words) {
     return -1;
   }
   std::vector<std::string> args;
-  for (const char *const *w = words; *w; ++w) args.push_back(runtimeWord(*w));
+  for (const char *const *w = words; *w; ++w) args.push_back(runtimeWord(*w, w == words));
   const pid_t pid = startChild(found, args, false);
   if (pid < 0) return -1;
   if (mode == 1) {
@@ -400,6 +521,18 @@ int spawnvp(int mode, const char *program, const char *const *words) {
     return pid;
   }
   return waitChild(pid);
+}
+
+int finishChild(int pid, bool end) {
+  auto &pids = background();
+  for (size_t i = 0; i < pids.size(); ++i) {
+    if (pids[i] != pid) continue;
+    pids[i] = pids.back();
+    pids.pop_back();
+    if (end) ::kill(pid, SIGTERM);
+    return waitChild(pid);
+  }
+  return -1;
 }
 
 void reapChildren() {
@@ -418,7 +551,8 @@ void reapChildren() {
   errno = e;
 }
 
-void interruptDefault() { std::signal(SIGINT, SIG_DFL); }
+// The default action, after the temporary files are removed.
+void interruptDefault() { std::signal(SIGINT, endWithTemporaries); }
 void interruptIgnore() { std::signal(SIGINT, SIG_IGN); }
 void interruptHandler(void (*fn)(int)) { std::signal(SIGINT, fn); }
 

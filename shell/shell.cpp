@@ -14,6 +14,7 @@
 #include "editor/history.h"
 #include "exec/backquote.h"
 #include "exec/mysystem.h"
+#include "foundation/quoting.h"
 #include "fs/wildcard.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
@@ -241,6 +242,10 @@ int TovdosShell::readcommand(ZuString &cmd) {
     const char c = s[i];
     if (c == '"') {
       quoted = !quoted;
+    } else if (!quoted && c == '\'' && singleQuoteSpan(s + i, n - i) > 0) {
+      prev = '\'';
+      i += singleQuoteSpan(s + i, n - i);
+      continue;
     } else if (!quoted) {
       if (isWhite(c) && i + 1 < n && s[i + 1] == ';') {
         cmd.append(s, i);
@@ -281,6 +286,9 @@ int TovdosShell::interpret(const ZuString &command) {
     }
     if (c == '"') {
       quoted = !quoted;
+    } else if (!quoted && c == '\'' && singleQuoteSpan(s + i, n - i) > 0) {
+      i += singleQuoteSpan(s + i, n - i);
+      continue;
     } else if (!quoted && i + 1 < n && s[i + 1] == c && (c == '&' || c == '|')) {
       const int r = interpret1(ZuString(s + start, i - start));
       if (c == '&' ? exitCode != 0 : exitCode == 0) return r;
@@ -319,7 +327,7 @@ bool TovdosShell::associate(const ZuString &word, const ZuString &key, const ZuS
 void TovdosShell::rebuildSegment(const ZuString &segment, ZuString &out) {
   ZuString word, args;
   segment.splitTo(word, args);
-  word.slash2yen();
+  if (word.findOf("'") < 0) word.slash2yen();   // single-quoted text stays as written
   ZuString key(word);
   key.downcase();
   if (const ZuString *text = aliases.getString(key.chars())) {
@@ -388,11 +396,15 @@ void TovdosShell::removeHereDocument() {
 }
 
 int TovdosShell::interpret2(const ZuString &text) {
-  ZuString line(text);
-  if (VariableFilter::applies(line)) {
-    VariableFilter expand(*this);
-    expand(line);
+  // Values of variables are data in an external line; everything else gets
+  // the line without the marks.
+  ZuString marked(text);
+  if (VariableFilter::applies(marked)) {
+    VariableFilter expand(*this, true);
+    expand(marked);
   }
+  ZuString line(marked);
+  stripDataMarks(line);
   ZuString word, args;
   line.splitTo(word, args);
   if (word.lastchar() == '{') {
@@ -426,9 +438,11 @@ int TovdosShell::interpret2(const ZuString &text) {
   } else {
     ZuString expanded;
     flushAll();
-    if (explode4external(line, expanded) == 0) {
+    if (explode4external(marked, expanded) == 0) {
       flushAll();
       exitCode = mySystem(expanded.chars());
+    } else {
+      exitCode = 1;
     }
   }
   removeHereDocument();

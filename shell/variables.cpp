@@ -2,6 +2,7 @@
 // environment; the running shell supplies the positional arguments.
 #include "shell/variables.h"
 
+#include "foundation/quoting.h"
 #include "foundation/zuhash.h"
 #include "shell/shell.h"
 
@@ -124,6 +125,13 @@ void VariableFilter::cnv_asterisk(ZuString::Iter &it, ZuString &out) {
   ++it;   // the "*"
 }
 
+void VariableFilter::markFrom(ZuString &out, int from) const {
+  if (!marking || out.length() <= from) return;
+  ZuString marked(out.chars(), from);
+  appendData(marked, out.chars() + from, out.length() - from);
+  out = marked;
+}
+
 bool VariableFilter::applies(const ZuString &text) {
   const char *s = text.chars();
   const int n = text.length();
@@ -143,6 +151,16 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
       ++it;
       continue;
     }
+    if (c == '\'' && !quoted) {
+      const ZuString &text = it.string();
+      const int from = it.start();
+      const int n = singleQuoteSpan(text.chars() + from, text.length() - from);
+      if (n > 0) {
+        out.append(text.chars() + from, n);
+        while (!it.atEnd() && it.start() < from + n) ++it;
+        continue;
+      }
+    }
     if (c == '%') {
       ++it;
       const unsigned short d = *it;
@@ -156,9 +174,12 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
       } else {
         ZuString name;
         const bool closed = collectTo(it, '%', name);
+        const int from = out.length();
         if (name.empty() || appendValue(name, out) != 0) {
           out << '%' << name;
           if (closed) out += '%';
+        } else {
+          markFrom(out, from);
         }
       }
       continue;
@@ -177,15 +198,21 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
         ++it;
         ZuString name;
         const bool closed = collectTo(it, '}', name);
+        const int from = out.length();
         if (name.empty() || appendValue(name, out) != 0) {
           out << "${" << name;
           if (closed) out += '}';
+        } else {
+          markFrom(out, from);
         }
       } else {
         ZuString name;
         for (; isAlnum(*it); ++it) name += static_cast<char>(*it);
+        const int from = out.length();
         if (name.empty() || appendValue(name, out) != 0) {
           out << '$' << name;
+        } else {
+          markFrom(out, from);
         }
       }
       continue;
@@ -194,7 +221,7 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
     const int from = it.start();
     do {
       ++it;
-    } while (!it.atEnd() && *it != '"' && *it != '%' && (*it != '$' || quoted));
+    } while (!it.atEnd() && *it != '"' && *it != '%' && *it != '\'' && (*it != '$' || quoted));
     out.append(it.string().chars() + from, it.start() - from);
   }
 }

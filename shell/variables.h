@@ -8,7 +8,9 @@ class TovdosShell;
 
 class VariableFilter : public ZuStrFilter {
  public:
-  explicit VariableFilter(TovdosShell &shell) : shell(shell) {}
+  // marking: the values of named variables go into out as data (see
+  // foundation/quoting.h); for external command lines.
+  explicit VariableFilter(TovdosShell &shell, bool marking = false) : shell(shell), marking(marking) {}
   void filter(ZuString::Iter &it, ZuString &out) override;
   // False when filtering would give text back unchanged: it holds no "%" or
   // "$" (and no zero byte, where the walk stops).
@@ -21,5 +23,8 @@ class VariableFilter : public ZuStrFilter {
  private:
   // lookup's work: the value appended to out (0), or out left as it is (1).
   int appendValue(const ZuString &name, ZuString &out);
+  // Wraps what was appended to out after from as data, when marking.
+  void markFrom(ZuString &out, int from) const;
   TovdosShell &shell;
+  bool marking;
 };

@@ -135,7 +135,8 @@ TEST(HistorySubstitution, Table) {
       {"!99999999999", 0, ""},
       {"!-99999999999", 0, ""},
       {"!!:99999999999", 0, ""},
-      {"say 'it!s'", -1, "!s': event not found.\n"},   // single quotes do not protect
+      {"say 'it!s'", 0, "say 'it!s'"},                   // single quotes protect
+      {"say it's !l", 0, "say it's ls -l /tmp"},        // one with no partner does not
       {"", 0, ""},
   };
   for (const Subst &c : cases) check(h, c);

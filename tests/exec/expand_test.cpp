@@ -166,9 +166,11 @@ TEST_F(ExpandTest, HereDocuments) {
   EXPECT_EQ(sh.nesting.size(), 0);
   const std::string second = sh.hereDocFile.chars();
   const std::string line = out.chars();
-  ASSERT_EQ(line.substr(0, 5), "cat <");
-  const std::string first = line.substr(5, line.find(' ', 5) - 5);
-  EXPECT_EQ(line.substr(5 + first.size()), "  " + second + " arg");
+  // The names go in quoted, as data.
+  auto quoted = [](const std::string &name) { return "\"\x01" + name + "\x02\""; };
+  ASSERT_EQ(line.substr(0, 7), "cat <\"\x01");
+  const std::string first = line.substr(7, line.find('\x02', 7) - 7);
+  EXPECT_EQ(line.substr(5 + quoted(first).size()), "  " + quoted(second) + " arg");
   std::string hostFirst, hostSecond;
   host::toHost(first.c_str(), hostFirst);
   host::toHost(second.c_str(), hostSecond);
@@ -182,7 +184,7 @@ TEST_F(ExpandTest, HereDocuments) {
 
   TestShell empty({"line"});
   ASSERT_EQ(empty.explode4external("cat << x", out), 0);
-  EXPECT_STREQ(out.chars(), (std::string("cat <") + empty.hereDocFile.chars() + " x").c_str());
+  EXPECT_STREQ(out.chars(), (std::string("cat <") + quoted(empty.hereDocFile.chars()) + " x").c_str());
   host::remove(empty.hereDocFile.chars());
 
   TestShell ended({"only line"});

@@ -87,6 +87,33 @@ TEST_F(ProcessTest, HostCommandLineTable) {
   }
 }
 
+// Quoted paths, single quotes and data (between \x01 and \x02) for sh.
+TEST_F(ProcessTest, HostCommandLineQuotesAndData) {
+  const char *cases[][2] = {
+      {"echo \x01" "a;b $x \"q\" 'r' ~ *.c [ab]?\x02", "echo a\\;b \\$x \\\"q\\\" \\'r\\' \\~ *.c [ab]?"},
+      {"echo \"<\x01" "$x`y\"\\z\x02>\"", "echo \"<\\$x\\`y\\\"/z>\""},
+      {"cat \x01" "D:\\f\x02 x\x01" "a\nb&\x02", "cat /tmp/f xa b\\&"},
+      {"echo don't", "echo don\\'t"},
+      {"echo 'a|b' it's", "echo 'a|b' it\\'s"},
+      {"\"\\opt\\my dir\\prog\" \"a\\b\" | \"\\bin\\x y\"", "\"/opt/my dir/prog\" \"a\\b\" | \"/bin/x y\""},
+      {"cat \"D:\\my f\" \"\\.\" \"\\d+\" \"\\tmp\\a b\" \"\\no-such-q\\x\"",
+       "cat \"/tmp/my f\" \"\\.\" \"\\d+\" \"/tmp/a b\" \"\\no-such-q\\x\""},
+      // Relative: when the text before the first separator is a directory.
+      {"cat \"tmp\\a b\" \"no-such-q\\.b\"", "cat \"tmp/a b\" \"no-such-q\\.b\""},
+  };
+  for (auto &c : cases) {
+    std::string out;
+    host::hostCommandLine(c[0], out);
+    EXPECT_EQ(out, c[1]) << c[0];
+  }
+  // A separator-rooted path is the current drive's root.
+  ASSERT_EQ(host::chdrive('D'), 0);
+  std::string out;
+  host::hostCommandLine("cat \\x /y >\\z", out);
+  EXPECT_EQ(out, "cat /tmp/x /tmp/y >/tmp/z");
+  ASSERT_EQ(host::chdrive('C'), 0);
+}
+
 TEST_F(ProcessTest, SystemStatusAndErrno) {
   errno = EBADF;
   EXPECT_EQ(host::system("exit 7"), 7);

@@ -371,6 +371,9 @@ TEST(ZuString, WordSplit) {
       {"x\"a b\"y  z w ", "x\"a b\"y", "z w"},
       {"\"open end", "\"open end", ""},
       {"\x95\x20x y", "\x95\x20x", "y"},   // a trail byte 0x20 is no blank
+      {"a'b c'd e", "a'b c'd", "e"},         // single quotes group too
+      {"it's a", "it's", "a"},               // one without a partner does not
+      {"'a\nb' c", "'a", "b' c"},             // nor one whose partner is on another line
       {" \t\n ", "", ""},
       {"", "", ""},
   };
@@ -403,6 +406,8 @@ TEST(ZuString, SeparatorSplit) {
   const std::vector<Case> cases = {
       {"x|y|z", "|", '|', "x", "y|z"},
       {"\"a|b\"|c", "|", '|', "\"a|b\"", "c"},
+      {"'a|\"b'|c", "|", '|', "'a|\"b'", "c"},
+      {"don't|c", "|", '|', "don't", "c"},
       {"abc", "|", 0, "abc", ""},
       {"a;b&c", "&;", ';', "a", "b&c"},
       {"x\x83\x7Cy|z", "|", '|', "x\x83\x7Cy", "z"},

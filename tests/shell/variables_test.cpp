@@ -125,3 +125,27 @@ TEST_F(Variables, LookupResult) {
   EXPECT_EQ(filter.lookup(name, value), 0);
   EXPECT_EQ(text(value), "0");
 }
+
+// For external lines the values of named variables come marked as data;
+// arguments, unknown names and single-quoted text do not.
+TEST_F(Variables, MarkedValuesAndSingleQuotes) {
+  TestShell script;
+  script.setArgs({"s.cmd", "a b"});
+  const struct {
+    const char *in, *out;
+  } cases[] = {
+      {"x %foo% $foo ${foo}!", "x \x01" "bar\x02 \x01" "bar\x02 \x01" "bar\x02!"},
+      {"\"%tovdos_t_path%\"", "\"\x01p1;p 2\x02\""},
+      {"%foo.length% [%empty%]", "\x01" "3\x02 []"},
+      {"%nosuch% %% %1", "%nosuch% % a b"},
+      {"'%foo% $foo' %foo%", "'%foo% $foo' \x01" "bar\x02"},
+      {"don't %foo%", "don't \x01" "bar\x02"},
+  };
+  for (const auto &c : cases) {
+    ZuString s(c.in);
+    VariableFilter filter(script, true);
+    filter(s);
+    EXPECT_EQ(text(s), c.out) << c.in;
+  }
+  EXPECT_EQ(expand(script, "'%foo%' %foo%"), "'%foo%' bar");
+}
