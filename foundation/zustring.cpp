@@ -68,11 +68,9 @@ ZuString::Rep *newRep(const char *s, int n, int cap) {
   return r;
 }
 
-// Steps of a character walk: a lead byte takes its trail byte with it,
-// unless the text ends right after the lead byte.
-inline int charWidth(const char *s, int pos, int len) {
-  return (isLeadByte(s[pos]) && pos + 1 < len) ? 2 : 1;
-}
+// Steps of a character walk: the bytes of the character at pos, never past
+// the end.
+inline int charWidth(const char *s, int pos, int len) { return ZuEncoding::charLen(s + pos, len - pos); }
 
 int upcase_(int c) { return upperAscii(c); }
 int downcase_(int c) { return lowerAscii(c); }
@@ -368,7 +366,7 @@ int findFrom(const char *s, int len, const char *set, int pos) {
     const int w = charWidth(s, pos, len);
     for (int q = 0; q < setLen;) {
       const int sw = charWidth(set, q, setLen);
-      if (set[q] == s[pos] && (w == 1 || (sw == 2 && set[q + 1] == s[pos + 1]))) return pos;
+      if (set[q] == s[pos] && (w == 1 || (sw == w && std::memcmp(set + q, s + pos, w) == 0))) return pos;
       q += sw;
     }
     pos += w;
@@ -400,8 +398,9 @@ namespace {
 int wordEnd(const char *t, int p, int len) {
   bool quoted = false;
   while (p < len) {
-    if (isLeadByte(t[p]) && p + 1 < len) {
-      p += 2;
+    const int n = ZuEncoding::charLen(t + p, len - p);
+    if (n > 1) {
+      p += n;
       continue;
     }
     if (t[p] == '"') quoted = !quoted;
@@ -501,9 +500,9 @@ void ZuString::filter(int (*fn)(int)) {
   char *t = rep->text;
   int w = r;
   while (r < len) {
-    if (charWidth(t, r, len) == 2) {
-      t[w++] = t[r++];
-      t[w++] = t[r++];
+    const int n = charWidth(t, r, len);
+    if (n > 1) {
+      for (int k = 0; k < n; ++k) t[w++] = t[r++];
       continue;
     }
     const int v = fn(static_cast<unsigned char>(t[r++]));

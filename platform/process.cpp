@@ -48,7 +48,7 @@ void translate(const char *line, std::string &out, bool shellQuotes) {
     if (inSingle || inDouble) {
       if (inDouble && c == '"') inDouble = false;
       else if (inSingle && c == '\'') inSingle = false;
-      if (leadByte(c) && p[1]) out += *p++;
+      for (int n = ZuEncoding::charLen(p); n > 1; --n) out += *p++;
       out += *p++;
       continue;
     }
@@ -88,9 +88,9 @@ void translate(const char *line, std::string &out, bool shellQuotes) {
       continue;
     }
     wordStart = redirTarget = false;
-    if (leadByte(c) && p[1]) {
-      out += *p++;
-      out += *p++;
+    if (const int n = ZuEncoding::charLen(p); n > 1) {
+      out.append(p, n);
+      p += n;
       continue;
     }
     out += c == '\\' ? '/' : c;
@@ -105,9 +105,9 @@ std::string unquote(const std::string &host) {
   bool quoted = false;
   for (size_t i = 0; i < host.size(); ++i) {
     const char c = host[i];
-    if (leadByte(c) && i + 1 < host.size()) {
-      arg += c;
-      arg += host[++i];
+    if (const int n = ZuEncoding::charLen(host.c_str() + i, static_cast<int>(host.size() - i)); n > 1) {
+      arg.append(host, i, n);
+      i += n - 1;
     } else if (c != '"') {
       arg += c;
     } else if (quoted && i + 1 < host.size() && host[i + 1] == '"') {
