@@ -129,8 +129,9 @@ int cmd_unsuffix(TovdosShell &, const ZuString &args) { return unsetter(DosShell
 
 int cmd_option(TovdosShell &shell, const ZuString &args) {
   // Another name for the encoding would leave the mode to the locale unseen.
+  // (Option lines are frequent in scripts: the split only for this name.)
   ZuString name, value;
-  args.splitTo(name, value);
+  if (args.istartsWith("encoding")) args.splitTo(name, value);
   value.trim();
   if (name.icompare("encoding") == 0 && !value.empty()) {
     if (value.at(0) == '"') TovdosShell::dequote(value);
