@@ -1,4 +1,4 @@
-// Reference-counted, copy-on-write strings that step over Shift-JIS pairs.
+// Reference-counted, copy-on-write strings that step over whole characters.
 #include "foundation/zustring.h"
 
 #include <unistd.h>
@@ -233,12 +233,7 @@ char ZuString::lastchar() const {
   const int len = length();
   if (len <= 0) return 0;
   const char *t = chars();
-  int pos = 0, last = 0;
-  while (pos < len) {
-    last = pos;
-    pos += charWidth(t, pos, len);
-  }
-  return t[last];
+  return t[len - ZuEncoding::prevLen(t, len)];
 }
 
 // ---- growing and editing ----------------------------------------------------
@@ -394,7 +389,7 @@ int ZuString::findLastOf(const char *s, const char *set, int start) {
 namespace {
 
 // The end of the word that starts at p: the first white space outside double
-// quotes, a double-byte character taken whole.
+// quotes, a multi-byte character taken whole.
 int wordEnd(const char *t, int p, int len) {
   bool quoted = false;
   while (p < len) {

@@ -118,3 +118,26 @@ TEST(TextModes, IterYieldsWholeCharacters) {
   EXPECT_TRUE(it.atEnd());
   EXPECT_EQ(text(rebuilt), text(s));
 }
+
+// The step back (and so lastchar) looks only at the bytes before the end,
+// yet must agree with the walk from the start: every text of up to six
+// bytes from lead bytes, trail-only bytes and ASCII, in both modes.
+TEST(TextModes, StepBackAgreesWithTheWalkFromTheStart) {
+  const char alphabet[] = {'\x81', '\xE0', '\x5C', 'a', '\xA1', '\x80', '\xE3'};
+  const int k = sizeof alphabet;
+  for (ZuCodeset mode : {S, U}) {
+    TextMode m(mode);
+    for (int len = 1; len <= 6; ++len) {
+      int total = 1;
+      for (int i = 0; i < len; ++i) total *= k;
+      for (int code = 0; code < total; ++code) {
+        std::string s;
+        for (int i = 0, c = code; i < len; ++i, c /= k) s += alphabet[c % k];
+        int last = 0;
+        for (int i = 0; i < len; i += ZuEncoding::charLen(s.data() + i, len - i)) last = i;
+        ASSERT_EQ(ZuEncoding::prevLen(s.data(), len), len - last) << ZuEncoding::name(mode) << ' ' << s;
+        ASSERT_EQ(ZuString(s.c_str()).lastchar(), s[last]) << ZuEncoding::name(mode) << ' ' << s;
+      }
+    }
+  }
+}
