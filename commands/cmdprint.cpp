@@ -13,11 +13,13 @@ int cmd_echoErr(TovdosShell &shell, const ZuString &args) {
   return 0;
 }
 
-// Takes the text apart into character codes and puts it together again: a
-// test of the double-byte handling (0x00 and 0xFF bytes fall out).
+// Takes the text apart into characters and puts it together again: a test
+// of the multi-byte handling (0x00 and 0xFF bytes fall out).
 int cmd_xptest(TovdosShell &shell, const ZuString &args) {
   ZuString rebuilt;
-  for (ZuString::Iter it(args); !it.atEnd(); ++it) rebuilt << *it;
+  for (ZuString::Iter it(args); !it.atEnd(); ++it) {
+    for (int i = it.start(); i < it.position(); ++i) rebuilt += args.at(i);
+  }
   *shell.out() << rebuilt << '\n';
   return 0;
 }

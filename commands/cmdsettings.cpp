@@ -127,7 +127,22 @@ int cmd_suffix(TovdosShell &shell, const ZuString &args) {
 }
 int cmd_unsuffix(TovdosShell &, const ZuString &args) { return unsetter(DosShell::executableSuffix, args); }
 
-int cmd_option(TovdosShell &shell, const ZuString &args) { return cmd_setter(shell, properties, args); }
+int cmd_option(TovdosShell &shell, const ZuString &args) {
+  // Another name for the encoding would leave the mode to the locale unseen.
+  // (Option lines are frequent in scripts: the split only for this name.)
+  ZuString name, value;
+  if (args.istartsWith("encoding")) args.splitTo(name, value);
+  value.trim();
+  if (name.icompare("encoding") == 0 && !value.empty()) {
+    if (value.at(0) == '"') TovdosShell::dequote(value);
+    ZuCodeset m;
+    if (ZuEncoding::parse(value.chars(), m) != 0) {
+      *shell.err() << "encoding " << value << " was invalid: sjis or utf8.\n";
+      return 0;
+    }
+  }
+  return cmd_setter(shell, properties, args);
+}
 int cmd_unoption(TovdosShell &, const ZuString &args) { return unsetter(properties, args); }
 
 int cmd_folder(TovdosShell &shell, const ZuString &args) {

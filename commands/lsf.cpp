@@ -82,9 +82,8 @@ bool isExecutableName(const ZuString &name, const char *pathext) {
   }
   // The text after the last "/", "\\" or "." when that is a dot, by characters.
   const char *ext = nullptr;
-  for (const char *p = s; *p; ++p) {
-    if (isLeadByte(*p) && p[1]) ++p;
-    else if (*p == '.') ext = p + 1;
+  for (const char *p = s; *p; p += ZuEncoding::charLen(p)) {
+    if (*p == '.') ext = p + 1;
     else if (*p == '/' || *p == '\\') ext = nullptr;
   }
   return ext && DosShell::executableSuffix.get(ext) != nullptr;
@@ -301,23 +300,8 @@ int displayWidth(const char *name) {
   const char *p = name;
   while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
   if (!*p) return static_cast<int>(p - name);
-  if (!host::textIsUtf8(name)) return static_cast<int>(std::strlen(name));
-  // UTF-8 from the host: one column a character, two for the wide ones.
-  int width = static_cast<int>(p - name);
-  while (*p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    unsigned cp = n == 1 ? c : c & (0x3F >> (n - 1));
-    for (int i = 1; i < n && p[i]; ++i) cp = cp << 6 | (static_cast<unsigned char>(p[i]) & 0x3F);
-    const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
-                      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-                      (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-                      (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1FAFF) ||
-                      (cp >= 0x20000 && cp <= 0x3FFFD);
-    width += wide ? 2 : 1;
-    for (int i = 0; i < n && *p; ++i) ++p;
-  }
-  return width;
+  // A control character or stray byte shows as one "?".
+  return static_cast<int>(p - name) + ZuEncoding::textWidth(p, static_cast<int>(std::strlen(p)), 1);
 }
 
 int nameColumnWidth(const ZuVector &entries) { return columnWidth(entries, executables(entries)); }

@@ -47,7 +47,8 @@ bool isExecutable(const ZuString &name);
 bool isExecutableEntry(const ZuFileStat &e);
 const ZuString &colorOf(const ZuFileStat &e);
 
-// Columns a name takes on the screen (a double-byte character takes two).
+// Columns a name takes on the screen, by the text encoding (a control
+// character or stray byte one, as its "?").
 int displayWidth(const char *name);
 // The widest name, one more for a name that gets a mark, at least 1.
 int nameColumnWidth(const ZuVector &entries);

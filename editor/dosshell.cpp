@@ -67,9 +67,11 @@ void shortDirectory(const ZuString &dir, ZuString &out) {
   out << (dir.chars() + sep + 1);
 }
 
-// Sunday to Saturday in Shift-JIS.
-const char *const weekdays[] = {"\x93\xfa", "\x8c\x8e", "\x89\xce", "\x90\x85",
-                                "\x96\xd8", "\x8b\xe0", "\x93\x79"};
+// Sunday to Saturday, in Shift-JIS and in UTF-8: written in the text encoding.
+const char *const weekdays[][7] = {
+    {"\x93\xfa", "\x8c\x8e", "\x89\xce", "\x90\x85", "\x96\xd8", "\x8b\xe0", "\x93\x79"},
+    {"\xe6\x97\xa5", "\xe6\x9c\x88", "\xe7\x81\xab", "\xe6\xb0\xb4", "\xe6\x9c\xa8", "\xe9\x87\x91",
+     "\xe5\x9c\x9f"}};
 
 }  // namespace
 
@@ -91,9 +93,9 @@ void DosShell::expandPrompt(const ZuString &tmpl, ZuString &out, const std::tm &
   const int n = tmpl.length();
   for (int i = 0; i < n; ++i) {
     const char c = s[i];
-    if (isLeadByte(c) && i + 1 < n) {
-      out.append(s + i, 2);
-      ++i;
+    if (const int len = ZuEncoding::charLen(s + i, n - i); len > 1) {
+      out.append(s + i, len);
+      i += len - 1;
       continue;
     }
     if (c != '$' || i + 1 >= n) {
@@ -113,7 +115,7 @@ void DosShell::expandPrompt(const ZuString &tmpl, ZuString &out, const std::tm &
         twoDigits(out, now.tm_mon + 1);
         out << '-';
         twoDigits(out, now.tm_mday);
-        out << " (" << weekdays[now.tm_wday >= 0 && now.tm_wday < 7 ? now.tm_wday : 0] << ")";
+        out << " (" << weekdays[ZuEncoding::utf8()][now.tm_wday >= 0 && now.tm_wday < 7 ? now.tm_wday : 0] << ")";
         break;
       case 'E': out << '\x1b'; break;
       case 'F': out << ')'; break;

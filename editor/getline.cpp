@@ -43,7 +43,7 @@ void encode(TwinBuffer &b, const char *s, int at) {
       b.attrs[at++] = 1;
       b.chars[at] = static_cast<char>(*p + 0x40);
       b.attrs[at++] = 2;
-    } else if (!utf8 && isLeadByte(*p) && p[1] && !isControl(p[1])) {
+    } else if (!utf8 && ZuEncoding::startsMulti(*p) && p[1] && !isControl(p[1])) {
       b.chars[at] = static_cast<char>(*p);
       b.attrs[at++] = 1;
       b.chars[at] = static_cast<char>(*++p);

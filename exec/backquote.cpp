@@ -69,9 +69,9 @@ int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shel
       if (p[1] != '`') break;
       cmd += '`';
       p += 2;
-    } else if (isLeadByte(*p) && p[1]) {
-      cmd.append(p, 2);
-      p += 2;
+    } else if (const int n = ZuEncoding::charLen(p); n > 1) {
+      cmd.append(p, n);
+      p += n;
     } else {
       cmd += *p++;
     }
@@ -133,7 +133,7 @@ struct Fork {
   bool overflow = false;
 };
 
-int charWidth(const char *w, size_t i, size_t n) { return isLeadByte(w[i]) && i + 1 < n ? 2 : 1; }
+int charWidth(const char *w, size_t i, size_t n) { return ZuEncoding::charLen(w + i, static_cast<int>(n - i)); }
 
 // Bytes to step at w[i]: single-quoted text whole, else one character.
 int quotedSpan(const char *w, size_t i, size_t n, bool quoted) {

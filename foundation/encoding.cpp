@@ -141,18 +141,17 @@ int ZuEncoding::multiLen(const char *s, int n) {
 
 int ZuEncoding::prevLen(const char *s, int pos) {
   if (pos <= 0) return 0;
+  const auto *u = reinterpret_cast<const unsigned char *>(s);
   if (current == ZuCodeset::sjis) {
-    int i = 0, last = 0;
-    while (i < pos) {
-      last = i;
-      i += charLen(s + i, pos - i);
-    }
-    return pos - last;
+    // A byte that is no lead byte ends a character; after the last one
+    // before pos - 1 every byte is a lead byte, and they pair off from there.
+    int start = pos - 1;
+    while (start > 0 && sjisLead(u[start - 1])) --start;
+    return (pos - 1 - start) % 2 ? 2 : 1;
   }
   // utf8: the sequence that ends at pos starts at most 3 bytes back, on a
   // byte that is not a continuation byte, and must cover exactly that span.
   int start = pos - 1;
-  const auto *u = reinterpret_cast<const unsigned char *>(s);
   while (start > 0 && pos - start < 4 && continuation(u[start])) --start;
   char32_t cp;
   if (decodeUtf8(s + start, pos - start, cp) == pos - start) return pos - start;

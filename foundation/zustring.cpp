@@ -1,4 +1,4 @@
-// Reference-counted, copy-on-write strings that step over Shift-JIS pairs.
+// Reference-counted, copy-on-write strings that step over whole characters.
 #include "foundation/zustring.h"
 
 #include <unistd.h>
@@ -69,11 +69,9 @@ ZuString::Rep *newRep(const char *s, int n, int cap) {
   return r;
 }
 
-// Steps of a character walk: a lead byte takes its trail byte with it,
-// unless the text ends right after the lead byte.
-inline int charWidth(const char *s, int pos, int len) {
-  return (isLeadByte(s[pos]) && pos + 1 < len) ? 2 : 1;
-}
+// Steps of a character walk: the bytes of the character at pos, never past
+// the end.
+inline int charWidth(const char *s, int pos, int len) { return ZuEncoding::charLen(s + pos, len - pos); }
 
 int upcase_(int c) { return upperAscii(c); }
 int downcase_(int c) { return lowerAscii(c); }
@@ -236,12 +234,7 @@ char ZuString::lastchar() const {
   const int len = length();
   if (len <= 0) return 0;
   const char *t = chars();
-  int pos = 0, last = 0;
-  while (pos < len) {
-    last = pos;
-    pos += charWidth(t, pos, len);
-  }
-  return t[last];
+  return t[len - ZuEncoding::prevLen(t, len)];
 }
 
 // ---- growing and editing ----------------------------------------------------
@@ -369,7 +362,7 @@ int findFrom(const char *s, int len, const char *set, int pos) {
     const int w = charWidth(s, pos, len);
     for (int q = 0; q < setLen;) {
       const int sw = charWidth(set, q, setLen);
-      if (set[q] == s[pos] && (w == 1 || (sw == 2 && set[q + 1] == s[pos + 1]))) return pos;
+      if (set[q] == s[pos] && (w == 1 || (sw == w && std::memcmp(set + q, s + pos, w) == 0))) return pos;
       q += sw;
     }
     pos += w;
@@ -397,12 +390,13 @@ int ZuString::findLastOf(const char *s, const char *set, int start) {
 namespace {
 
 // The end of the word that starts at p: the first white space outside double
-// and single quotes, a double-byte character taken whole.
+// and single quotes, a multi-byte character taken whole.
 int wordEnd(const char *t, int p, int len) {
   bool quoted = false;
   while (p < len) {
-    if (isLeadByte(t[p]) && p + 1 < len) {
-      p += 2;
+    const int n = ZuEncoding::charLen(t + p, len - p);
+    if (n > 1) {
+      p += n;
       continue;
     }
     if (t[p] == '"') {
@@ -410,9 +404,9 @@ int wordEnd(const char *t, int p, int len) {
     } else if (!quoted && isWhite(t[p])) {
       break;
     } else if (!quoted && t[p] == '\'') {
-      const int n = singleQuoteSpan(t + p, len - p);
-      if (n > 0) {
-        p += n;
+      const int span = singleQuoteSpan(t + p, len - p);
+      if (span > 0) {
+        p += span;
         continue;
       }
     }
@@ -518,9 +512,9 @@ void ZuString::filter(int (*fn)(int)) {
   char *t = rep->text;
   int w = r;
   while (r < len) {
-    if (charWidth(t, r, len) == 2) {
-      t[w++] = t[r++];
-      t[w++] = t[r++];
+    const int n = charWidth(t, r, len);
+    if (n > 1) {
+      for (int k = 0; k < n; ++k) t[w++] = t[r++];
       continue;
     }
     const int v = fn(static_cast<unsigned char>(t[r++]));

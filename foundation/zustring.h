@@ -1,21 +1,17 @@
 // The root of the class library and its string type.
 //
 // ZuString is a reference-counted, copy-on-write byte string that knows the
-// Shift-JIS double-byte encoding: every operation that walks it by characters
-// steps over a lead byte and its trail byte together, so that a trail byte is
-// never taken for a backslash, a quote or a blank.
+// text encoding (ZuEncoding): every operation that walks it by characters
+// steps over a whole character, so that a byte inside one is never taken for
+// a backslash, a quote or a blank.
 #pragma once
 
 #include <cstddef>
 
+#include "foundation/encoding.h"
+
 class ZuVector;
 
-// A byte in 0x81-0x9F or 0xE0-0xFC starts a double-byte character; the byte
-// after it belongs to it, whatever its value.
-inline bool isLeadByte(int c) {
-  c &= 0xFF;
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 
 // Blank, tab, line feed, vertical tab, form feed, carriage return.
 inline bool isWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -124,12 +120,13 @@ class ZuString : public ZuSortable {
   ZuString &operator<<(char c) { return *this += c; }
   ZuString &operator<<(unsigned short w);   // high byte, then low byte
   ZuString &append(const char *s, int n) { return insertAt(length(), s, n); }
-  // Appends the character at p (a lead byte with its trail byte; a single
-  // byte by the rule of +=) and steps p over it.
+  // Appends the character at p (all its bytes; a single byte by the rule of
+  // +=) and steps p over it.
   ZuString &appendChar(const char *&p) {
-    if (isLeadByte(*p) && p[1]) {
-      append(p, 2);
-      p += 2;
+    const int n = ZuEncoding::charLen(p);
+    if (n > 1) {
+      append(p, n);
+      p += n;
       return *this;
     }
     return *this += *p++;
@@ -188,8 +185,10 @@ class ZuString : public ZuSortable {
   ZuString &appendByte(char c);   // the slow path of operator+=(char)
 };
 
-// Walks a string by characters: a double-byte character is lead * 256 +
-// trail, a single byte is sign-extended; 0 at the end.
+// Walks a string by characters: a single byte is sign-extended, a multi-byte
+// character is its first byte * 256 + its second (a Shift-JIS pair exactly;
+// in utf8 a value equal to no single byte: copyTo gives its bytes); 0 at the
+// end.
 class ZuString::Iter {
  public:
   explicit Iter(const ZuString &s) : str(s) { read(); }
@@ -202,6 +201,8 @@ class ZuString::Iter {
   int start() const { return here; }      // byte position of the current character
   bool atEnd() const { return cur == 0; }
   const ZuString &string() const { return str; }
+  // Appends the bytes of the current character (start() .. position()).
+  void copyTo(ZuString &out) const { out.append(str.chars() + here, next - here); }
  private:
   // Inline: the expanders take every character of a command line this way.
   void read() {
@@ -212,10 +213,11 @@ class ZuString::Iter {
       return;
     }
     const char *t = str.chars();
-    if (isLeadByte(t[next]) && next + 1 < len) {
+    const int n = ZuEncoding::charLen(t + next, len - next);
+    if (n > 1) {
       cur = static_cast<unsigned short>((static_cast<unsigned char>(t[next]) << 8) |
                                         static_cast<unsigned char>(t[next + 1]));
-      next += 2;
+      next += n;
     } else {
       cur = static_cast<unsigned short>(static_cast<short>(static_cast<signed char>(t[next])));
       next += 1;

@@ -9,8 +9,8 @@ int fnexplode_(const char *pattern, ZuVector &out) {
   int n = 0;
   for (; pattern[n]; ++n) {
     const char c = pattern[n];
-    if (isLeadByte(c) && pattern[n + 1]) {
-      ++n;
+    if (const int len = ZuEncoding::charLen(pattern + n); len > 1) {
+      n += len - 1;
       continue;
     }
     if (c == '*' || c == '?') wild = true;

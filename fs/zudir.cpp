@@ -172,9 +172,9 @@ void ZuDir::f2b(const char *s, ZuString &out) {
   ZuString buf;
   bool prevSep = false;
   for (; *s; ++s) {
-    if (isLeadByte(*s) && s[1]) {
-      buf.append(s, 2);
-      ++s;
+    if (const int n = ZuEncoding::charLen(s); n > 1) {
+      buf.append(s, n);
+      s += n - 1;
       prevSep = false;
     } else if (*s == '/' || *s == '\\') {
       if (!prevSep) buf += '\\';

@@ -14,6 +14,13 @@ FUZZ_TARGET(words) {
     return true;
   }();
   (void)once;
+  // Both encodings, chosen by the input so that a failure reproduces; the
+  // mode before comes back at the end.
+  struct Mode {
+    const ZuCodeset old = ZuEncoding::mode();
+    ~Mode() { ZuEncoding::setMode(old); }
+  } restore;
+  ZuEncoding::setMode(size % 2 ? ZuCodeset::utf8 : ZuCodeset::sjis);
   const std::string s = fuzz::text(data, size);
   const char *const begin = s.c_str();
   const char *const end = begin + s.size();
@@ -48,10 +55,7 @@ FUZZ_TARGET(words) {
     const char *before = p;
     TovdosShell::readNextWord(p, word);
     FUZZ_CHECK(p >= before && p <= end);
-    for (const char *w = word.chars(); *w; ++w) {
-      FUZZ_CHECK(*w != '/');
-      if (isLeadByte(*w) && w[1]) ++w;
-    }
+    for (const char *w = word.chars(); *w; w += ZuEncoding::charLen(w)) FUZZ_CHECK(*w != '/');
     if (p == before) ++p;   // stopped on a redirection character
   }
 

@@ -432,7 +432,7 @@ int getkey() {
     return 0x08;
   }
   if (ZuEncoding::utf8()) return c >= 0xC2 && c <= 0xF4 ? utf8Key(c) : c;
-  if (leadByte(c)) {
+  if (ZuEncoding::startsMulti(c)) {
     const int d = readByte(-1);
     if (d < 0) return c;
     return (c << 8) | d;

@@ -57,10 +57,10 @@ bool sameChar(const char *a, int na, const char *b, int nb) {
 
 // Glob match by characters; a '*' retries from the last star only, so the
 // work stays proportional to the product of the lengths at worst.
-bool globMatch(const char *pat, const char *name, bool utf8) {
+bool globMatch(const char *pat, const char *name) {
   const char *starPat = nullptr, *starName = nullptr;
   while (*name) {
-    const int np = charBytes(pat, utf8), nn = charBytes(name, utf8);
+    const int np = charBytes(pat), nn = charBytes(name);
     if (np == 1 && *pat == '*') {
       starPat = ++pat;
       starName = name;
@@ -69,7 +69,7 @@ bool globMatch(const char *pat, const char *name, bool utf8) {
       name += nn;
     } else if (starPat) {
       pat = starPat;
-      starName += charBytes(starName, utf8);
+      starName += charBytes(starName);
       name = starName;
     } else {
       return false;
@@ -84,11 +84,10 @@ bool globMatch(const char *pat, const char *name, bool utf8) {
 bool nameMatches(const std::string &pattern, const char *name) {
   // "*" and "*.*" (a listing) match every name: no need to walk it.
   if (pattern == "*" || pattern == "*.*") return true;
-  const bool utf8 = textIsUtf8(pattern.c_str()) && textIsUtf8(name);
-  if (globMatch(pattern.c_str(), name, utf8)) return true;
+  if (globMatch(pattern.c_str(), name)) return true;
   const std::size_t n = pattern.size();
   return n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 &&
-         globMatch(pattern.substr(0, n - 2).c_str(), name, utf8);
+         globMatch(pattern.substr(0, n - 2).c_str(), name);
 }
 
 void stampWords(std::time_t t, FindRecord &rec) {

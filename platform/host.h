@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/encoding.h"
+
 namespace host {
 
 // ---- start-up (paths.cpp) -------------------------------------------------
@@ -45,17 +47,9 @@ std::string driveRoot(int letter);
 // Splits a DOS path after its last separator (or after a leading "X:"):
 // "C:\tmp\*.txt" gives "C:\tmp\" and "*.txt"; "X:a" gives "X:" and "a".
 void splitPath(const char *dospath, std::string &dir, std::string &last);
-// How the host layer walks names by characters: a text that is valid UTF-8
-// (as host names mostly are) steps by UTF-8 sequences, any other by the
-// Shift-JIS lead-byte rule. charBytes gives the length of the character at s
-// (0 at the end).
-bool textIsUtf8(const char *s);
-int charBytes(const char *s, bool utf8);
-// The fixed Shift-JIS lead-byte test of the whole shell: 0x81-0x9F, 0xE0-0xFC.
-inline bool leadByte(int c) {
-  c &= 0xFF;
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
+// The length of the character at s in the text encoding (0 at the end). In
+// sjis a lead byte before "/" stands alone: a host name never holds "/".
+int charBytes(const char *s);
 
 // ---- files (files.cpp) ----------------------------------------------------
 std::FILE *fopen(const char *dospath, const char *mode);  // errno set on failure

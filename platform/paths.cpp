@@ -39,7 +39,6 @@ bool isSep(const char *s, int n) { return n == 1 && (*s == '\\' || *s == '/'); }
 
 // Applies the components of p (a DOS path without drive prefix) to parts.
 void applyComponents(const char *p, std::vector<std::string> &parts) {
-  const bool utf8 = textIsUtf8(p);
   std::string comp;
   auto flush = [&] {
     if (comp == "..") {
@@ -50,7 +49,7 @@ void applyComponents(const char *p, std::vector<std::string> &parts) {
     comp.clear();
   };
   while (*p) {
-    const int n = charBytes(p, utf8);
+    const int n = charBytes(p);
     if (isSep(p, n)) flush();
     else comp.append(p, n);
     p += n;
@@ -212,44 +211,19 @@ std::string dosForm(int drive, const std::string &rel) {
 
 }  // namespace
 
-bool textIsUtf8(const char *s) {
-  const auto *p = reinterpret_cast<const unsigned char *>(s);
-  while (*p) {
-    int n = 0;
-    if (*p < 0x80) n = 0;
-    else if (*p >= 0xC2 && *p <= 0xDF) n = 1;
-    else if (*p >= 0xE0 && *p <= 0xEF) n = 2;
-    else if (*p >= 0xF0 && *p <= 0xF4) n = 3;
-    else return false;
-    ++p;
-    for (int i = 0; i < n; ++i, ++p)
-      if ((*p & 0xC0) != 0x80) return false;
-  }
-  return true;
-}
-
-int charBytes(const char *s, bool utf8) {
-  const auto c = static_cast<unsigned char>(*s);
-  if (c == 0) return 0;
-  int n = 1;
-  if (utf8) {
-    n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  } else if (leadByte(c)) {
-    // A '/' can never belong to a host name, so it is no trail byte.
-    n = s[1] != '\0' && s[1] != '/' ? 2 : 1;
-  }
-  for (int i = 1; i < n; ++i)
-    if (s[i] == '\0') return i;
-  return n;
+int charBytes(const char *s) {
+  if (*s == '\0') return 0;
+  const int n = ZuEncoding::charLen(s);
+  // A '/' can never belong to a host name, so it is no trail byte.
+  return n == 2 && s[1] == '/' && !ZuEncoding::utf8() ? 1 : n;
 }
 
 void splitPath(const char *dospath, std::string &dir, std::string &last) {
   const char *p = dospath;
   std::size_t cut = 0;
   if (std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') cut = 2;
-  const bool utf8 = textIsUtf8(p);
   for (std::size_t i = cut; p[i] != '\0';) {
-    const int n = charBytes(p + i, utf8);
+    const int n = charBytes(p + i);
     i += n;
     if (isSep(p + i - n, n)) cut = i;
   }

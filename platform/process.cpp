@@ -213,9 +213,9 @@ std::string unquote(const std::string &host) {
   bool quoted = false;
   for (size_t i = 0; i < host.size(); ++i) {
     const char c = host[i];
-    if (leadByte(c) && i + 1 < host.size()) {
-      arg += c;
-      arg += host[++i];
+    if (const int n = ZuEncoding::charLen(host.c_str() + i, static_cast<int>(host.size() - i)); n > 1) {
+      arg.append(host, i, n);
+      i += n - 1;
     } else if (c == dataBegin || c == dataEnd) {
       // the shell's marks are no text
     } else if (c != '"') {

@@ -7,9 +7,10 @@ void dosStyleArgs(const ZuString &args, ZuString &out) {
   const char *p = args.chars();
   bool wordStart = true;
   while (*p) {
-    if (isLeadByte(*p) && p[1]) {
-      out.append(p, 2);
-      p += 2;
+    const int n = ZuEncoding::charLen(p);
+    if (n > 1) {
+      out.append(p, n);
+      p += n;
       wordStart = false;
       continue;
     }

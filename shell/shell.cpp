@@ -76,8 +76,8 @@ int countQuotes(const ZuString &s) {
   return n;
 }
 
-// Length of the Shift-JIS character at s[i] within n bytes.
-int charLen(const char *s, int i, int n) { return isLeadByte(s[i]) && i + 1 < n ? 2 : 1; }
+// Length of the character at s[i] within n bytes; inline for ASCII.
+int charLen(const char *s, int i, int n) { return ZuEncoding::charLen(s + i, n - i); }
 
 }  // namespace
 
@@ -188,6 +188,8 @@ int TovdosShell::substituteLine() {
 
 int TovdosShell::readcommand(ZuString &cmd) {
   if (pendingLine.empty()) {
+    // A change of the option encoding holds from the next line on.
+    ZuEncoding::update();
     for (;;) {
       ZuString line;
       const int r = readline(line);
@@ -234,9 +236,9 @@ int TovdosShell::readcommand(ZuString &cmd) {
   // The command is always the text up to the cut.
   for (int i = 0; i < n;) {
     const int w = charLen(s, i, n);
-    if (w == 2) {
+    if (w > 1) {
       prev = 0;
-      i += 2;
+      i += w;
       continue;
     }
     const char c = s[i];
@@ -280,8 +282,9 @@ int TovdosShell::interpret(const ZuString &command) {
   int start = 0;
   for (int i = 0; i < n;) {
     const char c = s[i];
-    if (charLen(s, i, n) == 2) {
-      i += 2;
+    const int w = charLen(s, i, n);
+    if (w > 1) {
+      i += w;
       continue;
     }
     if (c == '"') {

@@ -30,8 +30,16 @@ int optDefine(int, char **argv, int &i) {
   if (!eq) {
     properties.put(text, new ZuString(""));
   } else {
-    properties.put(ZuString(text, static_cast<int>(eq - text)), new ZuString(eq + 1));
+    ZuString name(text, static_cast<int>(eq - text));
+    ZuCodeset m;
+    if (name.icompare("encoding") == 0 && ZuEncoding::parse(eq + 1, m) != 0) {
+      conErr << "encoding " << (eq + 1) << " was invalid: sjis or utf8.\n";
+      return 0;
+    }
+    properties.put(name, new ZuString(eq + 1));
   }
+  // -Dencoding=utf8 holds for the -e and -f options after it too.
+  ZuEncoding::update();
   return 0;
 }
 
@@ -167,6 +175,7 @@ void findRcFile(const char *program) {
 int main(int argc, char **argv) {
   host::init();
   properties.put("tovtype", new ZuString("TOVAS2"));
+  ZuEncoding::update();
 
   ZuVector scriptArgs;
   for (int i = 1; i < argc; ++i) {

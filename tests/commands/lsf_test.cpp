@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/foundation/textmode.h"
 #include "commands/commands.h"
 #include "commands/lsf.h"
 #include "editor/dosshell.h"
@@ -190,6 +191,7 @@ TEST(Lister, ColumnsFillDownThenAcross) {
   EXPECT_EQ(layout(nullptr, {}, {}), "");
   // A double-byte name takes its bytes' columns; UTF-8 ones one or two a character.
   EXPECT_EQ(displayWidth("\x82\xa0x"), 3);
+  TextMode u(ZuCodeset::utf8);
   EXPECT_EQ(displayWidth("caf\xc3\xa9"), 4);
   EXPECT_EQ(displayWidth("\xe6\x97\xa5\xe6\x9c\xac"), 4);
 }

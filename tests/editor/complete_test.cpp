@@ -243,8 +243,9 @@ TEST_F(Complete, Utf8NamesCompleteWholeAndListInTheirColumns) {
   file("ab\xE8\xAA\x9E" "y2");
   ScriptedEditor two;
   EXPECT_EQ(two.line("x a\t"), "x ab\xE8\xAA\x9E");
+  // A stray byte is a character of its own: it is no prefix of the é.
   ScriptedEditor one;
-  EXPECT_EQ(one.line("x f\xC3\t"), "x f\xC3\xA9" "1 ");
+  EXPECT_EQ(one.line("x f\xC3\t"), "x f\xC3");
   properties.remove("width");
   ZuEncoding::setMode(ZuCodeset::sjis);
 }

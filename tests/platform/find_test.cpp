@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "tests/foundation/textmode.h"
 #include "tests/platform/host_fixture.h"
 
 namespace {
@@ -76,6 +77,7 @@ TEST_F(FindTest, MaskKeepsOutHiddenSystemAndDirectories) {
 }
 
 TEST_F(FindTest, WildcardsIgnoreCase) {
+  TextMode u(ZuCodeset::utf8);
   touch("\xE3\x81\x82.txt");  // UTF-8 name whose last byte looks like a Shift-JIS lead byte
   struct Case { const char *pattern; std::set<std::string> names; };
   const Case cases[] = {

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "tests/foundation/textmode.h"
 #include "tests/platform/host_fixture.h"
 
 namespace {
@@ -55,13 +56,21 @@ TEST_F(PathsTest, HostPathOfDosPath) {
       {"nul", "/dev/null"},
       {"NUL", "/dev/null"},
       {"Nul:", "/dev/null"},
-      {"\xE3\x81\x82\\x", at("\xE3\x81\x82/x")},  // UTF-8: the backslash separates
       {"\x95\x5C\\x", at("\x95\x5C/x")},          // Shift-JIS: a trail byte 0x5C does not
   };
   for (const Case &c : cases) {
     std::string host;
     EXPECT_EQ(host::toHost(c.dos, host), 0) << c.dos;
     EXPECT_EQ(host, c.host) << c.dos;
+  }
+  {
+    // In utf8 the same byte 0x5C after a character separates.
+    TextMode u(ZuCodeset::utf8);
+    for (const Case &c : {Case{"\xE3\x81\x82\\x", at("\xE3\x81\x82/x")}, Case{"\x95\x5C\\x", at("\x95/x")}}) {
+      std::string host;
+      EXPECT_EQ(host::toHost(c.dos, host), 0) << c.dos;
+      EXPECT_EQ(host, c.host) << c.dos;
+    }
   }
   for (const char *bad : {"Q:\\x", "q:", ""}) {
     std::string host = "unchanged";

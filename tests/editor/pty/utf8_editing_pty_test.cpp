@@ -104,14 +104,14 @@ TEST_F(Utf8Pty, KillYankSwapAndHistory) {
 
 TEST_F(Utf8Pty, TabCompletesAUtf8FileName) {
   ASSERT_TRUE(start());
-  std::filesystem::create_directories(s.dir() + "/日本");
-  std::ofstream(s.dir() + "/日本/fé.txt") << "";
-  ASSERT_TRUE(s.send("ls 日本/f\t"));
-  ASSERT_TRUE(shows("$ ls 日本/fé.txt "));
+  std::filesystem::create_directories(s.dir() + "/語");
+  std::ofstream(s.dir() + "/語/fé.txt") << "";
+  ASSERT_TRUE(s.send("ls 語/f\t"));
+  ASSERT_TRUE(shows("$ ls 語/fé.txt "));
   ASSERT_TRUE(s.send(key::ctrl('a')));
   ASSERT_TRUE(s.send(std::string(key::Delete) + key::Delete + "print"));
-  ASSERT_TRUE(shows("$ print 日本/fé.txt ", columnsOf(" 日本/fé.txt ")));
-  ASSERT_TRUE(runs("日本/fé.txt"));
+  ASSERT_TRUE(shows("$ print 語/fé.txt ", columnsOf(" 語/fé.txt ")));
+  ASSERT_TRUE(runs("語/fé.txt"));
 }
 
 // The listing lays out for the terminal's width by the columns names take.
