@@ -126,9 +126,30 @@ int spawnvp(int mode, const char *program, const char *const *words);
 void reapChildren();          // collect finished background children
 
 // ---- signals (process.cpp) -------------------------------------------------
+// Handlers only mark what came; checkSignals, asked before each command, acts.
+void initSignals();           // at start-up: reaping, the closed standard output
 void interruptDefault();      // SIGINT at its default action
 void interruptIgnore();       // SIGINT ignored
-void interruptHandler(void (*fn)(int));
+void interruptCatch();        // SIGINT marks an interrupt pending (the interactive shell)
+bool interruptPending();
+bool takeInterrupt();         // whether one was pending; none is afterwards
+// Ends the program when SIGTERM, SIGHUP or a closed standard output asked
+// for it (see onTerminate), reaps background children that ended; true while
+// an interrupt is pending.
+bool checkSignals();
+// While it lives, SIGINT marks an interrupt pending even where it would end
+// or be ignored; afterwards the action is back, and an interrupt that came
+// meanwhile under the default action ends the program then.
+class InterruptHold {
+ public:
+  InterruptHold();
+  ~InterruptHold();
+  InterruptHold(const InterruptHold &) = delete;
+  InterruptHold &operator=(const InterruptHold &) = delete;
+
+ private:
+  int previous_ = 0;   // 0 caught already, 1 ignored, 2 default
+};
 
 // ---- the console (console.cpp) ---------------------------------------------
 bool stdinIsTerminal();
@@ -137,10 +158,18 @@ bool stdinIsTerminal();
 // Puts the terminal into raw mode if it is not already.
 int getkey();
 void terminalRestore();       // back to the mode the terminal had at start-up
+// The terminal shows a Ctrl-C typed while a command runs as "^C" itself.
+bool terminalEchoesInterrupt();
 // Columns of the terminal on standard output, or 0 when it is not one.
 int terminalColumns();
-// Called (once) when SIGTERM or SIGHUP ends the shell, after the terminal is restored.
+// Called (once) when SIGTERM or SIGHUP ends the shell, after the terminal is
+// restored. Also puts the terminal back when another signal ends the program.
 void onTerminate(void (*fn)());
+// SIGPIPE when the standard output the program started with has no reader:
+// the program ends at the next key or command. A command's own pipe does not.
+void watchOutput();
+// Ends the program (as that signal would) when one of the above is pending.
+void endIfTerminated();
 void clipboardWrite(const char *s, int n);
 bool clipboardRead(std::string &out);   // false when nothing was ever written
 

@@ -387,6 +387,8 @@ void TovdosShell::removeHereDocument() {
 }
 
 int TovdosShell::interpret2(const ZuString &text) {
+  // The one place where signals that came meanwhile are acted on.
+  if (host::checkSignals()) return interrupted();
   ZuString line(text);
   if (VariableFilter::applies(line)) {
     VariableFilter expand(*this);

@@ -73,5 +73,5 @@ TEST_F(LsColourPty, NoEscapesIntoAFile) {
   c << std::ifstream(dir + "/sub/columns.txt").rdbuf();
   EXPECT_EQ(l.str().find('\x1b'), std::string::npos) << l.str();
   EXPECT_NE(l.str().find(" run*\n"), std::string::npos) << l.str();
-  EXPECT_EQ(c.str(), "locked    plain.txt run*      sub/      tool.exe*\n");
+  EXPECT_EQ(c.str(), "locked\nplain.txt\nrun\nsub\ntool.exe\n");
 }
