@@ -395,8 +395,17 @@ bool stdinIsTerminal() { return ::isatty(0); }
 int getkey() {
   const bool tty = ::isatty(0);
   if (tty) enterRaw();
+  // Piped input that ends without a line feed: its last line is still a line.
+  static bool midLine = false;
   const int c = readByte(-1);
-  if (c < 0) return -1;
+  if (c < 0) {
+    if (!tty && midLine) {
+      midLine = false;
+      return 0x0D;
+    }
+    return -1;
+  }
+  if (!tty) midLine = c != '\n' && c != '\r';
   if (tty && lastWasTypedAhead && c == '\n' && typedAheadMapsCr) return 0x0D;
   if (c == ESC) return afterEscape(false);
   if (!tty) {
