@@ -125,7 +125,7 @@ int pclose(std::FILE *fp);
 int spawnvp(int mode, const char *program, const char *const *words);
 void reapChildren();          // collect finished background children
 
-// ---- signals (process.cpp) -------------------------------------------------
+// ---- signals (signals.cpp) ------------------------------------------------
 // Handlers only mark what came; checkSignals, asked before each command, acts.
 void initSignals();           // at start-up: reaping, the closed standard output
 void interruptDefault();      // SIGINT at its default action

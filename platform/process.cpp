@@ -1,5 +1,5 @@
 // Processes: the command processor (/bin/sh -c), the spawn call, popen, the
-// environment children get, the interrupt signal and the reaping of children.
+// environment children get and the reaping of children.
 //
 // Every child starts with every signal at its default action, the terminal in
 // its normal mode and the child environment (PATH in host form). Children that
@@ -25,9 +25,6 @@ namespace host {
 bool findHostProgram(const char *name, std::string &found);
 
 namespace {
-
-volatile sig_atomic_t interrupted = 0;   // a Ctrl-C not yet taken
-volatile sig_atomic_t childEnded = 0;    // some child ended since the last reaping
 
 bool white(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -156,12 +153,12 @@ int exitStatus(int status) {
 // the shell's script only when it ended the program: a program that took it
 // as a key of its own (an editor, an interpreter's prompt) keeps it.
 int waitChild(pid_t pid) {
-  const sig_atomic_t before = interrupted;
+  const bool before = interruptPending();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)) interrupted = before;
+  if (!before && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)) takeInterrupt();
   return exitStatus(status);
 }
 
@@ -422,69 +419,6 @@ void reapChildren() {
     }
   }
   errno = e;
-}
-
-// ---- signals ---------------------------------------------------------------
-// The handlers only mark what came; the interpreter asks checkSignals before
-// each command, where acting on it is safe.
-
-namespace {
-
-void onInterrupt(int) { interrupted = 1; }
-void onChild(int) { childEnded = 1; }
-
-void setInterrupt(void (*fn)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = fn;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &sa, nullptr);
-}
-
-}  // namespace
-
-void initSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = onChild;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-  ::sigaction(SIGCHLD, &sa, nullptr);
-  watchOutput();
-}
-
-void interruptDefault() { setInterrupt(SIG_DFL); }
-void interruptIgnore() { setInterrupt(SIG_IGN); }
-void interruptCatch() { setInterrupt(onInterrupt); }
-
-bool interruptPending() { return interrupted != 0; }
-
-bool takeInterrupt() {
-  const bool was = interrupted != 0;
-  interrupted = 0;
-  return was;
-}
-
-bool checkSignals() {
-  endIfTerminated();
-  if (childEnded) {
-    childEnded = 0;
-    reapChildren();
-  }
-  return interrupted != 0;
-}
-
-InterruptHold::InterruptHold() {
-  struct sigaction old {};
-  ::sigaction(SIGINT, nullptr, &old);
-  if (old.sa_handler == onInterrupt) return;   // the shell catches it already
-  previous_ = old.sa_handler == SIG_IGN ? 1 : 2;
-  setInterrupt(onInterrupt);
-}
-
-InterruptHold::~InterruptHold() {
-  if (previous_ == 0) return;
-  setInterrupt(previous_ == 1 ? SIG_IGN : SIG_DFL);
-  if (takeInterrupt() && previous_ == 2) ::raise(SIGINT);
 }
 
 std::vector<std::string> childEnvironment() {
