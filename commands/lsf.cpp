@@ -242,8 +242,11 @@ void listDirectory(const ZuString &dir, const LsFlags &flags, ZuFileComparer &co
   if (dir.empty()) pattern = "*";
   else if (endsInSeparator(dir)) pattern << dir << '*';
   else pattern << dir << "\\*";
+  // Names alone into a file or pipe need no stat of each entry.
+  const bool namesOnly = comparer.sortType() == BY_NAME && !out.isatty() &&
+                         (flags.onePerLine || (!flags.longFormat && !flags.columns));
   ZuVector entries;
-  for (ZuDir d(pattern, 0x37); d.more(); ++d) {
+  for (ZuDir d(pattern, 0x37 | (namesOnly ? host::FIND_NAMES_ONLY : 0)); d.more(); ++d) {
     const char *name = d.name();
     // A link is listed but never entered, so that a link back up cannot
     // make the walk endless.

@@ -90,6 +90,11 @@ enum : unsigned {
   ATTR_READONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04,
   ATTR_LABEL = 0x08, ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20,
 };
+// In a search mask: the names alone, as the directory lists them, with the
+// directory, archive, hidden and link marks that it gives for free; size,
+// time and the other bits are left empty. Nothing is stat'ed (but an entry
+// of a kind the directory does not say).
+inline constexpr unsigned FIND_NAMES_ONLY = 0x1000;
 
 struct FindRecord {
   std::string name;             // entry name, no directory part
