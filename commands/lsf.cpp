@@ -422,8 +422,10 @@ int cmd_ls(TovdosShell &shell, const ZuString &args) {
     // The listing above (files, or the current directory) and the first heading.
     if ((files.size() > 0 || !operands) && dirs.size() > 0) out << "\n";
     const bool tty = out.isatty();
-    // The shell says "^C" for the interrupt when it takes it.
-    for (int i = 0; i < dirs.size() && !host::interruptPending(); ++i) {
+    // Between directories, as before each command: Ctrl-C stops the walk
+    // (the shell says "^C" when it takes it), SIGTERM or a closed output
+    // ends the program.
+    for (int i = 0; i < dirs.size() && !host::checkSignals(); ++i) {
       // Every directory that -R enters gets its heading.
       if (dirs.size() > 1 || files.size() > 0 || flags.recursive) {
         ZuString heading;

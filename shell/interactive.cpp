@@ -40,6 +40,8 @@ int InteractiveShell::readline(ZuString &line) {
   reading = true;
   const int n = editor(line);
   reading = false;
+  host::takeInterrupt();   // one that came while keys were read stopped nothing
+
   return n;
 }
 
