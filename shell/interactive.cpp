@@ -41,7 +41,6 @@ int InteractiveShell::readline(ZuString &line) {
   const int n = editor(line);
   reading = false;
   host::takeInterrupt();   // one that came while keys were read stopped nothing
-
   return n;
 }
 
