@@ -1,5 +1,7 @@
 // ls (and list): directory listings in columns, one per line or in a long
-// format, sorted by name, time or size, coloured on a terminal.
+// format, sorted by name, time or size. On a terminal: columns, colours, and
+// names with their control characters shown as "?"; into a file or pipe one
+// bare name per line, as scripts expect.
 #include "commands/lsf.h"
 
 #include <algorithm>
