@@ -145,13 +145,17 @@ int TovdosShell::mainloop() {
     return -1;
   }
   ++activeLoops;
+  int result = 0;
   for (;;) {
     ZuString cmd;
     if (readcommand(cmd) < 0) break;
-    if (interpret(cmd) == -1) break;
+    if (interpret(cmd) == -1) {
+      if (host::interruptPending()) result = -2;
+      break;
+    }
   }
   --activeLoops;
-  return 0;
+  return result;
 }
 
 // History and brace substitution of pendingLine: 0, or -1 when the line is
