@@ -24,7 +24,7 @@ namespace {
 
 struct termios savedMode;
 bool haveSaved = false;
-bool rawNow = false;
+volatile sig_atomic_t rawNow = 0;   // read by the handlers that end the shell
 int eraseChar = 0x7F;
 
 // A byte read ahead (after a CR on a pipe), or -1.
@@ -154,8 +154,13 @@ void enterRaw() {
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  if (::tcsetattr(0, TCSADRAIN, &t) != 0) return;
+  // Marked first: a signal that ends the shell from here on puts the saved
+  // mode back, also when it comes before tcsetattr has returned.
   rawNow = true;
+  if (::tcsetattr(0, TCSADRAIN, &t) != 0) {
+    rawNow = false;
+    return;
+  }
   int avail = 0;
   typedAhead = ::ioctl(0, FIONREAD, &avail) == 0 && avail > 0 ? avail : 0;
   typedAheadMapsCr = (savedMode.c_iflag & ICRNL) != 0;
