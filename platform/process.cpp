@@ -332,6 +332,11 @@ std::FILE *popen(const char *line, const char *mode) {
     errno = EINVAL;
     return nullptr;
   }
+  // The shell writing into a program that has ended must see an error, not
+  // die: where the closed-output handler is not in place, SIGPIPE is ignored.
+  struct sigaction pipeAction {};
+  if (writing && ::sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL)
+    ::signal(SIGPIPE, SIG_IGN);
   std::string hostLine;
   hostCommandLine(line ? line : "", hostLine);
   int fds[2];
