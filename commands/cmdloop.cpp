@@ -164,8 +164,9 @@ int cmd_foreach(TovdosShell &shell, const ZuString &args) {
 
   for (int i = 0; i < values.size(); ++i) {
     properties.put(var, new ZuString(*values.str(i)));
-    body->mainloop();
+    const int r = body->mainloop();
     body->rewind();
+    if (r == -2) break;   // Ctrl-C: the rest of the values too
   }
   if (saved) properties.put(var, saved.release());
   else properties.remove(var);

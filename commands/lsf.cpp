@@ -1,38 +1,23 @@
 // ls (and list): directory listings in columns, one per line or in a long
-// format, sorted by name, time or size, coloured on a terminal.
+// format, sorted by name, time or size. On a terminal: columns, colours, and
+// names with their control characters shown as "?"; into a file or pipe one
+// bare name per line, as scripts expect.
 #include "commands/lsf.h"
 
-#include <csignal>
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "commands/commands.h"
 #include "editor/dosshell.h"
+#include "foundation/encoding.h"
+#include "foundation/screen.h"
 #include "fs/wildcard.h"
 #include "platform/host.h"
 #include "shell/shell.h"
 
-// Set by the interrupt handler while ls runs.
-volatile std::sig_atomic_t ctrl_c = 0;
-
 namespace {
-
-struct ColorKey {
-  const char *key;
-  const char *standard;
-  ZuString value;
-};
-
-// Reset from the defaults at the start of every run, then from LS_COLORS.
-ColorKey colors[] = {
-    {"fi", "\x1b[37;1m", {}}, {"di", "\x1b[32;1m", {}}, {"sy", "\x1b[31m", {}},
-    {"hi", "\x1b[34m", {}},   {"ex", "\x1b[35;1m", {}}, {"ro", "\x1b[33;1m", {}},
-    {"ec", "\x1b[0m", {}},
-};
-enum { FI, DI, SY, HI, EX, RO, EC };
-
-const ZuString noColor;
 
 // Output is gathered into pieces of about this size before it is written.
 constexpr int chunk = 1 << 16;
@@ -42,11 +27,6 @@ void flushIfFull(ZuString &buf, Writer &out) {
     out << buf;
     buf.chop(0);
   }
-}
-
-void onInterrupt(int) {
-  ctrl_c = 1;
-  host::interruptHandler(onInterrupt);
 }
 
 bool endsWithIgnoringCase(const char *name, int len, const char *ext, int n) {
@@ -82,9 +62,10 @@ bool isExecutableName(const ZuString &name, const char *pathext) {
   }
   // The text after the last "/", "\\" or "." when that is a dot, by characters.
   const char *ext = nullptr;
-  for (const char *p = s; *p; p += ZuEncoding::charLen(p)) {
+  for (const char *p = s; *p;) {
     if (*p == '.') ext = p + 1;
     else if (*p == '/' || *p == '\\') ext = nullptr;
+    p += ZuEncoding::charLen(p);
   }
   return ext && DosShell::executableSuffix.get(ext) != nullptr;
 }
@@ -107,23 +88,30 @@ const char *markOf(const ZuFileStat &e, bool exec) {
   return exec ? "*" : "";
 }
 
-const ZuString &colorOf(const ZuFileStat &e, bool exec) {
-  if (e.isDir()) return colors[DI].value;
-  if (e.isHidden()) return colors[HI].value;
-  if (e.isSystem()) return colors[SY].value;
-  if (e.isReadOnly()) return colors[RO].value;
-  if (exec) return colors[EX].value;
-  return colors[FI].value;
-}
-
-int columnWidth(const ZuVector &entries, const std::vector<unsigned char> &exec) {
-  int w = 1;
-  for (int i = 0; i < entries.size(); ++i) {
-    const ZuFileStat &e = entryAt(entries, i);
-    const int n = displayWidth(e.name()) + (*markOf(e, exec[i]) ? 1 : 0);
-    if (n > w) w = n;
+// On a terminal a name never reaches it raw: a control character or a byte
+// that is no character becomes "?", so that no name can move the cursor,
+// clear the screen or retitle the window.
+void appendShown(ZuString &buf, const ZuString &name, bool tty) {
+  const char *s = name.chars();
+  const int n = name.length();
+  if (!tty) {
+    buf += name;
+    return;
   }
-  return w;
+  int plain = 0;
+  while (plain < n && static_cast<unsigned char>(s[plain]) >= 0x20 && static_cast<unsigned char>(s[plain]) < 0x7F)
+    ++plain;
+  if (plain == n) {
+    buf += name;
+    return;
+  }
+  buf.append(s, plain);
+  for (int i = plain; i < n;) {
+    const int len = ZuEncoding::charLen(s + i, n - i);
+    if (ZuEncoding::width(s + i, len) < 0) buf += '?';
+    else buf.append(s + i, len);
+    i += len;
+  }
 }
 
 // The digits of n at the end of buf; their number.
@@ -148,7 +136,7 @@ void appendPadded(ZuString &s, int value, int digits) {
   s.append(buf + i, static_cast<int>(sizeof buf) - i);
 }
 
-void longLine(const ZuFileStat &e, bool exec, bool tty, ZuString &buf) {
+void longLine(const ZuFileStat &e, bool exec, bool tty, int sizeWidth, ZuString &buf) {
   buf += e.isDir() ? 'd' : '-';
   buf += 'r';
   buf += e.isReadOnly() ? '-' : 'w';
@@ -156,7 +144,7 @@ void longLine(const ZuFileStat &e, bool exec, bool tty, ZuString &buf) {
   buf += ' ';
   char digits[24];
   const int n = decimal(e.size(), digits);
-  for (int pad = n; pad < 8; ++pad) buf += ' ';
+  for (int pad = n; pad < sizeWidth; ++pad) buf += ' ';
   buf.append(digits + sizeof digits - n, n);
   buf += ' ';
   const ZuTimeStamp &t = e.stamp();
@@ -171,36 +159,81 @@ void longLine(const ZuFileStat &e, bool exec, bool tty, ZuString &buf) {
   appendPadded(buf, t.minute, 2);
   buf += ' ';
   if (tty) buf += colorOf(e, exec);
-  buf += e.nameString();
-  if (tty) buf += colors[EC].value;
+  appendShown(buf, e.nameString(), tty);
+  if (tty) buf += lsEndColor();
   buf += markOf(e, exec);
   buf += '\n';
 }
 
+void printLong(const ZuVector &entries, Writer &out, bool tty) {
+  ZuString buf;
+  if (tty) buf += lsEndColor();
+  const std::vector<unsigned char> exec = executables(entries);
+  // Sizes of 100 MB and more widen the field, so that the dates stay in line.
+  std::uint64_t largest = 0;
+  for (int i = 0; i < entries.size(); ++i) largest = std::max(largest, entryAt(entries, i).size());
+  char digits[24];
+  const int sizeWidth = std::max(8, decimal(largest, digits));
+  for (int i = 0; i < entries.size(); ++i) {
+    longLine(entryAt(entries, i), exec[i], tty, sizeWidth, buf);
+    flushIfFull(buf, out);
+  }
+  out << buf;
+}
+
+// Columns each as wide as its widest cell, one blank between them, as many
+// as fit in the screen width less one (the last column is never written,
+// so that no terminal wraps early).
 void printColumns(const ZuVector &entries, Writer &out, bool tty) {
   const int n = entries.size();
   if (n == 0) return;
   const std::vector<unsigned char> exec = executables(entries);
-  const int w = columnWidth(entries, exec);
-  const int cols = (listingWidth() - 1) / (w + 1);
-  const int rows = cols < 1 ? n : (n + cols - 1) / cols;
-  ZuString buf, line;
-  for (int r = 0; r < rows; ++r) {
-    line.chop(0);
-    for (int i = r; i < n; i += rows) {
-      const ZuFileStat &e = entryAt(entries, i);
-      const char *mark = markOf(e, exec[i]);
-      if (tty) line += colorOf(e, exec[i]);
-      line += e.nameString();
-      if (tty) line += colors[EC].value;
-      line += mark;
-      for (int used = displayWidth(e.name()) + (*mark ? 1 : 0); used <= w; ++used) line += ' ';
+  std::vector<int> cell(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const ZuFileStat &e = entryAt(entries, i);
+    cell[i] = displayWidth(e.name()) + (*markOf(e, exec[i]) ? 1 : 0);
+  }
+  const int room = screenWidth() - 1;
+  int rows = n;
+  std::vector<int> widths, tried;
+  for (int want = std::min(n, std::max(1, (room + 1) / 2)); want > 1; --want) {
+    const int r = (n + want - 1) / want;
+    if (r == rows) continue;   // the same layout as a wider try
+    const int cols = (n + r - 1) / r;
+    tried.assign(static_cast<std::size_t>(cols), 0);
+    int total = cols - 1;
+    for (int c = 0; c < cols && total <= room; ++c) {
+      for (int i = c * r; i < n && i < (c + 1) * r; ++i) tried[c] = std::max(tried[c], cell[i]);
+      total += tried[c];
     }
-    line.trim();
-    buf << line << '\n';
+    if (total <= room) {
+      rows = r;
+      widths.swap(tried);
+      break;
+    }
+  }
+  if (rows == n) widths.assign(1, 0);
+  ZuString buf;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0, i = r; i < n; ++c, i += rows) {
+      const ZuFileStat &e = entryAt(entries, i);
+      if (tty) buf += colorOf(e, exec[i]);
+      appendShown(buf, e.nameString(), tty);
+      if (tty) buf += lsEndColor();
+      buf += markOf(e, exec[i]);
+      if (i + rows < n)
+        for (int used = cell[i]; used <= widths[c]; ++used) buf += ' ';
+    }
+    buf += '\n';
     flushIfFull(buf, out);
   }
   out << buf;
+}
+
+// "D:" is the drive's current directory, "D:\\" and "x/" end in a separator.
+bool endsInSeparator(const ZuString &dir) {
+  const char last = dir.lastchar();
+  return last == ':' || last == '\\' || last == '/';
 }
 
 // Lists one directory ("" for the current one); its subdirectories are
@@ -209,15 +242,19 @@ void listDirectory(const ZuString &dir, const LsFlags &flags, ZuFileComparer &co
                    ZuVector &pending, Writer &out) {
   ZuString pattern;
   if (dir.empty()) pattern = "*";
+  else if (endsInSeparator(dir)) pattern << dir << '*';
   else pattern << dir << "\\*";
+  // Names alone into a file or pipe need no stat of each entry.
+  const bool namesOnly = comparer.sortType() == BY_NAME && !out.isatty() &&
+                         (flags.onePerLine || (!flags.longFormat && !flags.columns));
   ZuVector entries;
-  for (ZuDir d(pattern, 0x37); d.more(); ++d) {
+  for (ZuDir d(pattern, 0x37 | (namesOnly ? host::FIND_NAMES_ONLY : 0)); d.more(); ++d) {
     const char *name = d.name();
     // A link is listed but never entered, so that a link back up cannot
     // make the walk endless.
     if (flags.recursive && d.isDir() && name[0] != '.' && !d.isLink()) {
       ZuString *sub = new ZuString;
-      if (!dir.empty()) *sub << dir << '/';
+      if (!dir.empty()) *sub << dir << (endsInSeparator(dir) ? "" : "/");
       *sub << d.nameString();
       pending.append(sub);
     }
@@ -230,6 +267,21 @@ void listDirectory(const ZuString &dir, const LsFlags &flags, ZuFileComparer &co
   }
   entries.sort(comparer);
   printEntries(entries, flags, out);
+}
+
+// An operand with the folder abbreviations of cd ("~", "~name", "...")
+// expanded; other operands are left as typed.
+ZuString operandPath(const ZuString &word) {
+  const char *w = word.chars();
+  if (w[0] != '~' && std::strncmp(w, "...", 3) != 0) return word;
+  ZuString path;
+  ZuDir::filter(w, path);
+  return path;
+}
+
+bool isDriveOnly(const ZuString &w) {
+  const char c = w.at(0);
+  return w.length() == 2 && w.at(1) == ':' && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
 }
 
 }  // namespace
@@ -256,45 +308,9 @@ void filesize2str(unsigned long long n, ZuString &s) {
   s.append(buf + sizeof buf - len, len);
 }
 
-const ZuString &lsColor(const char *key) {
-  for (const ColorKey &c : colors)
-    if (std::strcmp(c.key, key) == 0) return c.value;
-  return noColor;
-}
-
-int loadLsColors(Writer &err) {
-  for (ColorKey &c : colors) c.value = c.standard;
-  const char *env = getEnv("LS_COLORS");
-  if (!env) return 0;
-  ZuString rest(env);
-  rest.dequote();
-  while (!rest.empty()) {
-    ZuString item, after;
-    rest.splitTo(item, after, ":");
-    if (item.empty()) break;
-    ZuString key, value;
-    item.splitTo(key, value, "=");
-    ColorKey *found = nullptr;
-    if (key.length() == 2 && !value.empty()) {
-      for (ColorKey &c : colors)
-        if (key == c.key) found = &c;
-    }
-    if (!found) {
-      err << "LS_COLORS: syntax error " << key << '=' << value << '\n';
-      return 1;
-    }
-    found->value = "\x1b[";
-    found->value << value << 'm';
-    rest = after;
-  }
-  return 0;
-}
-
 bool isExecutable(const ZuString &name) { return isExecutableName(name, getEnv("PATHEXT")); }
 
 bool isExecutableEntry(const ZuFileStat &e) { return isExecutableEntry(e, getEnv("PATHEXT")); }
-
-const ZuString &colorOf(const ZuFileStat &e) { return colorOf(e, isExecutableEntry(e)); }
 
 int displayWidth(const char *name) {
   const char *p = name;
@@ -304,32 +320,28 @@ int displayWidth(const char *name) {
   return static_cast<int>(p - name) + ZuEncoding::textWidth(p, static_cast<int>(std::strlen(p)), 1);
 }
 
-int nameColumnWidth(const ZuVector &entries) { return columnWidth(entries, executables(entries)); }
-
-int listingWidth() {
-  const ZuString *v = properties.getString("width");
-  const int w = v ? std::atoi(v->chars()) : 0;
-  return w < 20 || w > 255 ? 80 : w;
+int nameColumnWidth(const ZuVector &entries) {
+  const std::vector<unsigned char> exec = executables(entries);
+  int w = 1;
+  for (int i = 0; i < entries.size(); ++i) {
+    const ZuFileStat &e = entryAt(entries, i);
+    w = std::max(w, displayWidth(e.name()) + (*markOf(e, exec[i]) ? 1 : 0));
+  }
+  return w;
 }
 
 void printEntries(const ZuVector &entries, const LsFlags &flags, Writer &out) {
   const bool tty = out.isatty();
-  if (flags.onePerLine) {
+  if (flags.onePerLine || (!tty && !flags.longFormat && !flags.columns)) {
     ZuString buf;
     for (int i = 0; i < entries.size(); ++i) {
-      buf << entryAt(entries, i).nameString() << '\n';
+      appendShown(buf, entryAt(entries, i).nameString(), tty);
+      buf += '\n';
       flushIfFull(buf, out);
     }
     out << buf;
   } else if (flags.longFormat) {
-    ZuString buf;
-    if (tty) buf += colors[EC].value;
-    const std::vector<unsigned char> exec = executables(entries);
-    for (int i = 0; i < entries.size(); ++i) {
-      longLine(entryAt(entries, i), exec[i], tty, buf);
-      flushIfFull(buf, out);
-    }
-    out << buf;
+    printLong(entries, out, tty);
   } else {
     printColumns(entries, out, tty);
   }
@@ -339,8 +351,8 @@ int cmd_ls(TovdosShell &shell, const ZuString &args) {
   Writer &out = *shell.out();
   Writer &err = *shell.err();
   loadLsColors(err);
-  ctrl_c = 0;
-  host::interruptHandler(onInterrupt);
+  // Ctrl-C stops the listing between directories, never inside one.
+  const host::InterruptHold hold;
 
   LsFlags flags;
   ZuFileComparer comparer;
@@ -355,7 +367,8 @@ int cmd_ls(TovdosShell &shell, const ZuString &args) {
         switch (*p) {
           case 'l': flags.longFormat = true; break;
           case 'a': flags.all = true; break;
-          case '1': flags.onePerLine = true; break;
+          case '1': flags.onePerLine = true, flags.columns = false; break;
+          case 'C': flags.columns = true, flags.onePerLine = false; break;
           case 'R': flags.recursive = true; break;
           case 'r': comparer.set_reverse(1); break;
           case 't': comparer.set_type(BY_TIME); break;
@@ -368,10 +381,22 @@ int cmd_ls(TovdosShell &shell, const ZuString &args) {
       continue;
     }
     operands = true;
+    if (isDriveOnly(word)) {
+      // The drive's current directory, as "cd D:" would make it.
+      if (ZuFileStat *e = ZuFileStat::stat(word)) {
+        delete e;
+        dirs.append(new ZuString(word));
+        continue;
+      }
+      err << word << ": not found.\n";
+      failed = true;
+      break;
+    }
+    const ZuString path = operandPath(word);
     ZuVector matches;
-    fnexplode(word.chars(), matches);
+    fnexplode(path.chars(), matches);
     if (matches.size() == 0) {
-      ZuFileStat *e = ZuFileStat::stat(word);
+      ZuFileStat *e = ZuFileStat::stat(path);
       if (!e) {
         err << word << ": not found.\n";
         failed = true;
@@ -400,18 +425,22 @@ int cmd_ls(TovdosShell &shell, const ZuString &args) {
       files.sort(comparer);
       printEntries(files, flags, out);
     }
-    if (files.size() > 0 && dirs.size() > 0) out << "\n";
-    for (int i = 0; i < dirs.size(); ++i) {
-      if (ctrl_c) {
-        err << "^C\n";
-        break;
+    // The listing above (files, or the current directory) and the first heading.
+    if ((files.size() > 0 || !operands) && dirs.size() > 0) out << "\n";
+    const bool tty = out.isatty();
+    // Between directories, as before each command: Ctrl-C stops the walk
+    // (the shell says "^C" when it takes it), SIGTERM or a closed output
+    // ends the program.
+    for (int i = 0; i < dirs.size() && !host::checkSignals(); ++i) {
+      // Every directory that -R enters gets its heading.
+      if (dirs.size() > 1 || files.size() > 0 || flags.recursive) {
+        ZuString heading;
+        appendShown(heading, *dirs.str(i), tty);
+        out << heading << ":\n";
       }
-      if (dirs.size() > 1 || files.size() > 0) out << *dirs.str(i) << ":\n";
       listDirectory(*dirs.str(i), flags, comparer, dirs, out);
       if (i + 1 < dirs.size()) out << "\n";
     }
   }
-  ctrl_c = 0;
-  host::interruptIgnore();
   return 0;
 }

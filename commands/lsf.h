@@ -28,7 +28,8 @@ class ZuFileComparer : public ZuComparer {
 struct LsFlags {
   bool longFormat = false;   // -l
   bool all = false;          // -a
-  bool onePerLine = false;   // -1
+  bool onePerLine = false;   // -1: names only, wherever the output goes
+  bool columns = false;      // -C: columns, wherever the output goes
   bool recursive = false;    // -R
 };
 
@@ -36,25 +37,27 @@ struct LsFlags {
 void filesize2str(unsigned long long n, ZuString &s);
 
 // The colours back to their defaults, then LS_COLORS over them: 0, or 1
-// after a syntax error (entries before it stay in force).
+// after a syntax error (entries before it stay in force). Kinds that Linux
+// names and this listing does not draw are skipped; "*SUFFIX=" entries
+// colour the files whose names end so (ASCII case ignored).
 int loadLsColors(Writer &err);
 // The escape sequence of one colour key ("fi", "di", ..., "ec"); empty for others.
 const ZuString &lsColor(const char *key);
+const ZuString &lsEndColor();
 
 // By name: PATHEXT (or .EXE, .COM, .BAT), then the executable-suffix table.
 bool isExecutable(const ZuString &name);
 // The entry is executable by its name, or by its owner's permission.
 bool isExecutableEntry(const ZuFileStat &e);
 const ZuString &colorOf(const ZuFileStat &e);
+const ZuString &colorOf(const ZuFileStat &e, bool exec);
 
 // Columns a name takes on the screen, by the text encoding (a control
 // character or stray byte one, as its "?").
 int displayWidth(const char *name);
 // The widest name, one more for a name that gets a mark, at least 1.
 int nameColumnWidth(const ZuVector &entries);
-// The screen width for the columns: the option "width" when it is 20..255, else 80.
-int listingWidth();
 
-// Writes the entries (ZuFileStat) in the layout of the flags, with colours
-// when the writer is a terminal.
+// Writes the entries (ZuFileStat) in the layout of the flags: on a terminal
+// in columns and coloured, elsewhere one name per line, unless -C or -1 say.
 void printEntries(const ZuVector &entries, const LsFlags &flags, Writer &out);

@@ -7,6 +7,7 @@
 //
 // Terminal escape sequences are turned into the scan codes the editor knows
 // from the OS/2 keyboard (0x100 + scan code).
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -24,7 +25,7 @@ namespace {
 
 struct termios savedMode;
 bool haveSaved = false;
-bool rawNow = false;
+volatile sig_atomic_t rawNow = 0;   // read by the handlers that end the shell
 int eraseChar = 0x7F;
 
 // A byte read ahead (after a CR on a pipe), or -1.
@@ -46,7 +47,7 @@ int typedAhead = 0;
 bool typedAheadMapsCr = false;
 bool lastWasTypedAhead = false;   // of the byte readByte gave last
 
-// SIGTERM and SIGHUP.
+// SIGTERM and SIGHUP, and SIGPIPE from the shell's own standard output.
 void (*terminateHook)() = nullptr;
 volatile sig_atomic_t waitingForKey = 0;   // blocked in poll/read for a key
 volatile sig_atomic_t deferredSignal = 0;  // arrived while a command ran
@@ -96,6 +97,40 @@ void onSignal(int sig) {
   deferredSignal = sig;
 }
 
+// The standard output the shell started with, to tell its closing from that
+// of a pipe a command writes into.
+int startOutput = -1;
+
+// A write into a pipe whose reader has gone. Only the shell's own standard
+// output ends the shell; a command writing into a closed pipe sees an error.
+void onPipe(int) {
+  if (startOutput < 0 || deferredSignal) return;
+  struct pollfd pfd = {startOutput, 0, 0};
+  if (::poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLERR | POLLHUP))) deferredSignal = SIGPIPE;
+}
+
+// Signals that end the program at once: the terminal is put back first,
+// then the signal does what it would have done.
+const int fatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP,
+                            SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+struct sigaction fatalBefore[NSIG];
+
+void onFatal(int sig, siginfo_t *info, void *) {
+  restoreMode();
+  ::sigaction(sig, &fatalBefore[sig], nullptr);
+  // A fault comes back when the instruction runs again, to the action
+  // before ours (a sanitizer's, say); a sent signal is sent again.
+  const bool fault = info && info->si_code > 0 &&
+                     (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL);
+  if (!fault) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+  }
+}
+
 void installHandlers() {
   if (handlersInstalled) return;
   handlersInstalled = true;
@@ -107,6 +142,16 @@ void installHandlers() {
   sa.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &sa, nullptr);
   ::sigaction(SIGHUP, &sa, nullptr);
+  struct sigaction fatal {};
+  fatal.sa_sigaction = onFatal;
+  sigemptyset(&fatal.sa_mask);
+  fatal.sa_flags = SA_SIGINFO;
+  for (const int sig : fatalSignals) {
+    struct sigaction before {};
+    if (::sigaction(sig, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    fatalBefore[sig] = before;
+    ::sigaction(sig, &fatal, nullptr);
+  }
 }
 
 void enterRaw() {
@@ -122,8 +167,13 @@ void enterRaw() {
   t.c_cflag |= CS8;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  if (::tcsetattr(0, TCSADRAIN, &t) != 0) return;
+  // Marked first: a signal that ends the shell from here on puts the saved
+  // mode back, also when it comes before tcsetattr has returned.
   rawNow = true;
+  if (::tcsetattr(0, TCSADRAIN, &t) != 0) {
+    rawNow = false;
+    return;
+  }
   int avail = 0;
   typedAhead = ::ioctl(0, FIONREAD, &avail) == 0 && avail > 0 ? avail : 0;
   typedAheadMapsCr = (savedMode.c_iflag & ICRNL) != 0;
@@ -413,12 +463,21 @@ int getkey() {
     enterRaw();
     installResizeHandler();
   }
+  // Piped input that ends without a line feed: its last line is still a line.
+  static bool midLine = false;
   const int c = readByte(-1, true);
   if (c == RESIZED) {
     resized = 0;
     return resizeKey;
   }
-  if (c < 0) return -1;
+  if (c < 0) {
+    if (!tty && midLine) {
+      midLine = false;
+      return 0x0D;
+    }
+    return -1;
+  }
+  if (!tty) midLine = c != '\n' && c != '\r';
   if (tty && lastWasTypedAhead && c == '\n' && typedAheadMapsCr) return 0x0D;
   if (c == ESC) return afterEscape(false);
   if (!tty) {
@@ -441,6 +500,26 @@ int getkey() {
 }
 
 void terminalRestore() { restoreMode(); }
+
+bool terminalEchoesInterrupt() {
+  struct termios t;
+  if (rawNow && haveSaved) t = savedMode;
+  else if (::tcgetattr(0, &t) != 0) return false;
+  return (t.c_lflag & ISIG) && (t.c_lflag & ECHO) && (t.c_lflag & ECHOCTL);
+}
+
+void watchOutput() {
+  if (startOutput < 0) startOutput = ::fcntl(1, F_DUPFD_CLOEXEC, 10);
+  struct sigaction sa {};
+  sa.sa_handler = onPipe;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGPIPE, &sa, nullptr);
+}
+
+void endIfTerminated() {
+  if (deferredSignal) endBySignal(deferredSignal);
+}
 
 void onTerminate(void (*fn)()) {
   terminateHook = fn;

@@ -149,6 +149,22 @@ bool describe(int dirfd, const char *name, unsigned char type, const char *shown
   return true;
 }
 
+// The record that the directory entry alone gives; false when its kind is
+// not known without a stat, or its attributes are not in the mask.
+bool nameOnly(const char *name, unsigned char type, unsigned mask, FindRecord &rec) {
+  if (type == DT_UNKNOWN) return false;
+  unsigned attr = 0;
+  if (type == DT_DIR) attr = ATTR_DIRECTORY;
+  else if (type == DT_REG) attr = ATTR_ARCHIVE;
+  if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) attr |= ATTR_HIDDEN;
+  rec = FindRecord();
+  if ((attr & (ATTR_HIDDEN | ATTR_DIRECTORY)) & ~mask) return true;   // skipped: ok stays false
+  rec.name = name;
+  rec.attr = attr;
+  rec.isLink = type == DT_LNK;
+  return true;
+}
+
 void closeDir(FindHandle *h) {
   if (h->dir) ::closedir(h->dir);
   h->dir = nullptr;
@@ -208,7 +224,15 @@ void readNames(FindHandle *h) {
   while (const dirent *e = ::readdir(h->dir))
     if (nameMatches(h->pattern, e->d_name))
       h->entries.push_back(Entry{e->d_name, e->d_type, false, false, FindRecord()});
-  if (h->entries.size() >= describeAheadFrom) describeAll(::dirfd(h->dir), h->mask, h->entries);
+  if (h->mask & FIND_NAMES_ONLY) {
+    for (Entry &e : h->entries) {
+      if (nameOnly(e.name.c_str(), e.type, h->mask, e.rec)) {
+        e.described = true;
+        e.ok = !e.rec.name.empty();
+      }
+    }
+  }
+  else if (h->entries.size() >= describeAheadFrom) describeAll(::dirfd(h->dir), h->mask, h->entries);
 }
 
 }  // namespace

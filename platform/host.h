@@ -90,6 +90,11 @@ enum : unsigned {
   ATTR_READONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04,
   ATTR_LABEL = 0x08, ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20,
 };
+// In a search mask: the names alone, as the directory lists them, with the
+// directory, archive, hidden and link marks that it gives for free; size,
+// time and the other bits are left empty. Nothing is stat'ed (but an entry
+// of a kind the directory does not say).
+inline constexpr unsigned FIND_NAMES_ONLY = 0x1000;
 
 struct FindRecord {
   std::string name;             // entry name, no directory part
@@ -132,10 +137,31 @@ void reapChildren();          // collect finished background children
 // (SIGTERM) when end is set: its exit status, or -1 when it is no such child.
 int finishChild(int pid, bool end);
 
-// ---- signals (process.cpp) -------------------------------------------------
+// ---- signals (signals.cpp) ------------------------------------------------
+// Handlers only mark what came; checkSignals, asked before each command, acts.
+void initSignals();           // at start-up: reaping, the closed standard output
 void interruptDefault();      // SIGINT at its default action (temporary files removed first)
 void interruptIgnore();       // SIGINT ignored
-void interruptHandler(void (*fn)(int));
+void interruptCatch();        // SIGINT marks an interrupt pending (the interactive shell)
+bool interruptPending();
+bool takeInterrupt();         // whether one was pending; none is afterwards
+// Ends the program when SIGTERM, SIGHUP or a closed standard output asked
+// for it (see onTerminate), reaps background children that ended; true while
+// an interrupt is pending.
+bool checkSignals();
+// While it lives, SIGINT marks an interrupt pending even where it would end
+// or be ignored; afterwards the action is back, and an interrupt that came
+// meanwhile under the default action ends the program then.
+class InterruptHold {
+ public:
+  InterruptHold();
+  ~InterruptHold();
+  InterruptHold(const InterruptHold &) = delete;
+  InterruptHold &operator=(const InterruptHold &) = delete;
+
+ private:
+  int previous_ = 0;   // 0 caught already, 1 ignored, 2 default
+};
 
 // ---- the console (console.cpp) ---------------------------------------------
 bool stdinIsTerminal();
@@ -153,10 +179,18 @@ int getkey();
 // marks it); clears the mark.
 bool windowResized();
 void terminalRestore();       // back to the mode the terminal had at start-up
+// The terminal shows a Ctrl-C typed while a command runs as "^C" itself.
+bool terminalEchoesInterrupt();
 // Columns of the terminal on standard output, or 0 when it is not one.
 int terminalColumns();
-// Called (once) when SIGTERM or SIGHUP ends the shell, after the terminal is restored.
+// Called (once) when SIGTERM or SIGHUP ends the shell, after the terminal is
+// restored. Also puts the terminal back when another signal ends the program.
 void onTerminate(void (*fn)());
+// SIGPIPE when the standard output the program started with has no reader:
+// the program ends at the next key or command. A command's own pipe does not.
+void watchOutput();
+// Ends the program (as that signal would) when one of the above is pending.
+void endIfTerminated();
 void clipboardWrite(const char *s, int n);
 bool clipboardRead(std::string &out);   // false when nothing was ever written
 

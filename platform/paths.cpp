@@ -251,6 +251,7 @@ std::string qualified(const std::string &hostpath, bool several) {
 }  // namespace
 
 void init() {
+  initSignals();
   loadDrives();
   const bool several = mappedDrives() > 1;
   if (const char *path = std::getenv("PATH")) {

@@ -1,5 +1,5 @@
 // Processes: the command processor (/bin/sh -c), the spawn call, popen, the
-// environment children get, and the interrupt signal.
+// environment children get and the reaping of children.
 //
 // Every child starts with every signal at its default action, the terminal in
 // its normal mode and the child environment (PATH in host form). Children that
@@ -259,11 +259,16 @@ int exitStatus(int status) {
   return -1;
 }
 
+// The terminal's Ctrl-C reaches the program and the shell alike. It stops
+// the shell's script only when it ended the program: a program that took it
+// as a key of its own (an editor, an interpreter's prompt) keeps it.
 int waitChild(pid_t pid) {
+  const bool before = interruptPending();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
+  if (!before && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)) takeInterrupt();
   return exitStatus(status);
 }
 
@@ -448,8 +453,11 @@ std::FILE *popen(const char *line, const char *mode) {
     errno = EINVAL;
     return nullptr;
   }
-  // The shell writing into a program that has ended must see an error, not die.
-  if (writing) ::signal(SIGPIPE, SIG_IGN);
+  // The shell writing into a program that has ended must see an error, not
+  // die: where the closed-output handler is not in place, SIGPIPE is ignored.
+  struct sigaction pipeAction {};
+  if (writing && ::sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL)
+    ::signal(SIGPIPE, SIG_IGN);
   std::string hostLine;
   shellLine(line ? line : "", hostLine);
   int fds[2];
@@ -550,11 +558,6 @@ void reapChildren() {
   }
   errno = e;
 }
-
-// The default action, after the temporary files are removed.
-void interruptDefault() { std::signal(SIGINT, endWithTemporaries); }
-void interruptIgnore() { std::signal(SIGINT, SIG_IGN); }
-void interruptHandler(void (*fn)(int)) { std::signal(SIGINT, fn); }
 
 std::vector<std::string> childEnvironment() {
   std::vector<std::string> env;

@@ -16,8 +16,17 @@ InteractiveShell::InteractiveShell() : TovdosShell(nullptr) {}
 
 InteractiveShell::~InteractiveShell() = default;
 
+int InteractiveShell::interrupted() {
+  host::takeInterrupt();
+  pendingLine.erase();
+  // The terminal has echoed the key already when it shows control keys.
+  conErr << (host::terminalEchoesInterrupt() ? "\n" : "^C\n");
+  return 0;
+}
+
 int InteractiveShell::readline(ZuString &line) {
   host::reapChildren();   // background commands that ended while the last line ran
+  if (host::interruptPending()) interrupted();   // it stopped a script or a program
   // An open block's prompt, else the property, else PROMPT, else the default.
   if (const ZuString *top = topPrompt()) {
     editor.setPrompt(*top);
@@ -33,6 +42,7 @@ int InteractiveShell::readline(ZuString &line) {
   reading = true;
   const int n = editor(line);
   reading = false;
+  host::takeInterrupt();   // one that came while keys were read stopped nothing
   return n;
 }
 
@@ -111,6 +121,7 @@ int runInteractive() {
   }
   running = shell;
   host::onTerminate(saveOnTerminate);
+  host::interruptCatch();
 
   shell->mainloop();
 

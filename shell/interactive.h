@@ -13,6 +13,8 @@ class InteractiveShell : public TovdosShell {
   History *getHistoryObject() override;
   bool operator!() const override { return false; }
   const char *className() const override { return "ishell"; }
+  // Drops the rest of the line and says so; the prompt comes back.
+  int interrupted() override;
 
   DosShell editor;
   bool reading = false;   // inside the editor: its last history entry is the line being typed

@@ -147,13 +147,17 @@ int TovdosShell::mainloop() {
     return -1;
   }
   ++activeLoops;
+  int result = 0;
   for (;;) {
     ZuString cmd;
     if (readcommand(cmd) < 0) break;
-    if (interpret(cmd) == -1) break;
+    if (interpret(cmd) == -1) {
+      if (host::interruptPending()) result = -2;
+      break;
+    }
   }
   --activeLoops;
-  return 0;
+  return result;
 }
 
 // History and brace substitution of pendingLine: 0, or -1 when the line is
@@ -399,6 +403,8 @@ void TovdosShell::removeHereDocument() {
 }
 
 int TovdosShell::interpret2(const ZuString &text) {
+  // The one place where signals that came meanwhile are acted on.
+  if (host::checkSignals()) return interrupted();
   // Values of variables are data in an external line; everything else gets
   // the line without the marks.
   ZuString marked(text);

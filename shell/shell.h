@@ -41,8 +41,11 @@ class TovdosShell : public ZuObject {
   virtual const ZuString *argv(int) const { return nullptr; }
   virtual void shift() {}
   virtual const char *className() const = 0;
+  // A pending Ctrl-C met before a command: -1 ends this loop, and every
+  // enclosing one meets it in turn; the interactive shell takes it instead.
+  virtual int interrupted() { return -1; }
 
-  // 0, or -1 when refused by the nesting limit.
+  // 0, -1 when refused by the nesting limit, -2 when stopped by Ctrl-C.
   int mainloop();
   // Appends the next command to cmd: 0, or negative at the end of input.
   int readcommand(ZuString &cmd);

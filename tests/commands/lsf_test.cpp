@@ -10,6 +10,8 @@
 #include "commands/commands.h"
 #include "commands/lsf.h"
 #include "editor/dosshell.h"
+#include "foundation/encoding.h"
+#include "platform/host.h"
 #include "foundation/writer.h"
 #include "tests/fs/fs_fixture.h"
 #include "tests/shell/testshell.h"
@@ -120,6 +122,15 @@ TEST(Lister, LsColorsGrammar) {
       {"fi", "LS_COLORS: syntax error fi=\n", "\x1b[32;1m", "\x1b[37;1m"},
       {"DI=1", "LS_COLORS: syntax error DI=1\n", "\x1b[32;1m", "\x1b[37;1m"},
       {"fi=1=2", "", "\x1b[32;1m", "\x1b[1=2m"},
+      // As dircolors writes it: kinds not drawn here are skipped in silence.
+      {"rs=0:di=01;34:ln=01;36:mh=00:pi=40;33:so=01;35:do=01;35:bd=40;33;01:cd=40;33;01:"
+       "or=40;31;01:mi=00:su=37;41:sg=30;43:ca=00:tw=30;42:ow=34;42:st=37;44:ex=01;32:"
+       "*.tar=01;31:*~=00;90:",
+       "", "\x1b[01;34m", "\x1b[37;1m"},
+      {"=1:fi=2", "LS_COLORS: syntax error =1\n", "\x1b[32;1m", "\x1b[37;1m"},
+      {"*=1", "LS_COLORS: syntax error *=1\n", "\x1b[32;1m", "\x1b[37;1m"},
+      {"*.tar=", "LS_COLORS: syntax error *.tar=\n", "\x1b[32;1m", "\x1b[37;1m"},
+      {"ln", "LS_COLORS: syntax error ln=\n", "\x1b[32;1m", "\x1b[37;1m"},
   };
   for (const auto &c : cases) {
     Env env("LS_COLORS", c.value);
@@ -135,6 +146,31 @@ TEST(Lister, LsColorsGrammar) {
   CaptureWriter w(err);
   loadLsColors(w);
   EXPECT_STREQ(lsColor("ec").chars(), "\x1b[0m");
+}
+
+// Suffix entries colour files whose names end so, in any case; the kinds of
+// entry that come first keep their colours.
+TEST(Lister, SuffixColours) {
+  Env env("LS_COLORS", "*.tar=1:*.TGZ=2:*~=3:*.tar=4:ex=5");
+  Env pathext("PATHEXT", nullptr);
+  auto err = std::make_shared<std::string>();
+  CaptureWriter w(err);
+  ASSERT_EQ(loadLsColors(w), 0) << *err;
+  const struct {
+    const char *name;
+    unsigned attr;
+    const char *colour;
+  } cases[] = {{"a.TAR", 0x20, "\x1b[4m"}, {"b.tgz", 0x20, "\x1b[2m"}, {"c.txt~", 0x20, "\x1b[3m"},
+               {"tar", 0x20, "\x1b[37;1m"}, {"d.tar", 0x10, "\x1b[32;1m"}, {"e.tar", 0x21, "\x1b[33;1m"},
+               {"f.tar.exe", 0x20, "\x1b[5m"}};
+  for (const auto &c : cases) {
+    std::unique_ptr<ZuFileStat> e(entry(c.name, c.attr));
+    EXPECT_STREQ(colorOf(*e).chars(), c.colour) << c.name;
+  }
+  Env reset("LS_COLORS", nullptr);
+  loadLsColors(w);
+  std::unique_ptr<ZuFileStat> e(entry("a.tar"));
+  EXPECT_STREQ(colorOf(*e).chars(), "\x1b[37;1m");   // no suffix left from the last run
 }
 
 TEST(Lister, ExecutableByName) {
@@ -161,8 +197,9 @@ TEST(Lister, ExecutableByName) {
   ZuVector v;
   v.append(dir.release());
   v.append(script.release());
-  LsFlags one;
-  EXPECT_EQ(print(v, LsFlags()), "bin.exe/ run*\n");
+  LsFlags one, columns;
+  columns.columns = true;
+  EXPECT_EQ(print(v, columns), "bin.exe/ run*\n");
   one.onePerLine = true;
   one.longFormat = true;
   EXPECT_EQ(print(v, one, true), "bin.exe\nrun\n");   // no marks, no colours
@@ -175,25 +212,59 @@ TEST(Lister, ColumnsFillDownThenAcross) {
     ZuVector v;
     for (const char *d : dirs) v.append(entry(d, 0x10));
     for (const char *f : files) v.append(entry(f));
-    return print(v, LsFlags());
+    LsFlags columns;
+    columns.columns = true;
+    return print(v, columns);
   };
   const std::string longDir = "a23456789012345678901234567890";   // 30 characters
-  // (80 - 1) / (31 + 1) = 2 columns: the mark counts.
-  EXPECT_EQ(layout(nullptr, {longDir.c_str()}, {"b", "c", "d", "e"}),
-            longDir + "/ d\nb" + std::string(31, ' ') + "e\nc\n");
-  for (const char *w : {"10", "300", "abc", "19"})
-    EXPECT_EQ(layout(w, {longDir.c_str()}, {"b", "c", "d", "e"}), layout(nullptr, {longDir.c_str()}, {"b", "c", "d", "e"})) << w;
-  // 20 columns hold no cell of 32: one column.
+  // Each column as wide as its own widest cell (the mark counts).
+  EXPECT_EQ(layout("40", {longDir.c_str()}, {"b", "c", "d", "e", "ffff", "g", "h", "i"}),
+            longDir + "/ d    g\nb" + std::string(31, ' ') + "e    h\nc" + std::string(31, ' ') + "ffff i\n");
+  // The last screen column stays free: 38 columns of cells need a width of 39.
+  EXPECT_EQ(layout("38", {longDir.c_str()}, {"b", "c", "d", "e", "ffff", "g", "h", "i"}),
+            longDir + "/ ffff\nb" + std::string(31, ' ') + "g\nc" + std::string(31, ' ') + "h\nd" +
+                std::string(31, ' ') + "i\ne\n");
   EXPECT_EQ(layout("20", {longDir.c_str()}, {"b"}), longDir + "/\nb\n");
-  // 14 names of at most 2: (40 - 1) / 3 = 13 columns, so 2 rows.
-  EXPECT_EQ(layout("40", {}, {"aa", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n"}),
-            "aa c  e  g  i  k  m\nb  d  f  h  j  l  n\n");
+  // 14 names of at most 2 in a width of 20: 7 columns of 2 rows.
+  EXPECT_EQ(layout("20", {}, {"aa", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n"}),
+            "aa c e g i k m\nb  d f h j l n\n");
   EXPECT_EQ(layout(nullptr, {}, {}), "");
-  // A double-byte name takes its bytes' columns; UTF-8 ones one or two a character.
+  // Blanks at either end of a name stay, and nothing pads the last cell.
+  EXPECT_EQ(layout("80", {}, {" lead", "trail "}), " lead trail \n");
+}
+
+TEST(Lister, NameWidthsInScreenColumns) {
+  const ZuCodeset saved = ZuEncoding::mode();
+  ZuEncoding::setMode(ZuCodeset::sjis);
   EXPECT_EQ(displayWidth("\x82\xa0x"), 3);
-  TextMode u(ZuCodeset::utf8);
+  ZuEncoding::setMode(ZuCodeset::utf8);
   EXPECT_EQ(displayWidth("caf\xc3\xa9"), 4);
   EXPECT_EQ(displayWidth("\xe6\x97\xa5\xe6\x9c\xac"), 4);
+  EXPECT_EQ(displayWidth("a\x1b[2Jb\tc"), 8);   // controls are shown as one "?" each
+  ZuEncoding::setMode(saved);
+}
+
+// On a terminal no control character of a name reaches the screen; into a
+// file the names go as they are.
+TEST(Lister, ControlCharactersShownAsQuestionMarks) {
+  const ZuCodeset saved = ZuEncoding::mode();
+  ZuEncoding::setMode(ZuCodeset::utf8);
+  Env colours("LS_COLORS", "fi=0:ec=0");
+  auto err = std::make_shared<std::string>();
+  CaptureWriter w(err);
+  loadLsColors(w);
+  ZuVector v;
+  v.append(entry("a\x1b[2J\x1b]0;t\x07"));
+  v.append(entry("n\nl\tt\xc2\x9b"));
+  LsFlags one, columns, lng;
+  one.onePerLine = true;
+  columns.columns = true;
+  lng.longFormat = true;
+  EXPECT_EQ(print(v, one, true), "a?[2J?]0;t?\nn?l?t?\n");
+  EXPECT_EQ(print(v, columns, true), "\x1b[0ma?[2J?]0;t?\x1b[0m \x1b[0mn?l?t?\x1b[0m\n");
+  EXPECT_NE(print(v, lng, true).find(" \x1b[0mn?l?t?\x1b[0m\n"), std::string::npos);
+  EXPECT_EQ(print(v, one), "a\x1b[2J\x1b]0;t\x07\nn\nl\tt\xc2\x9b\n");
+  ZuEncoding::setMode(saved);
 }
 
 TEST(Lister, ColoursOnlyOnATerminal) {
@@ -211,9 +282,9 @@ TEST(Lister, ColoursOnlyOnATerminal) {
   v.append(entry("y.com"));
   v.append(entry("z"));
   EXPECT_EQ(print(v, LsFlags(), true),
-            "\x1b[32;1md\x1b[9m/     \x1b[34m.h\x1b[9m     \x1b[33;1mro\x1b[9m     \x1b[31msys\x1b[9m    "
+            "\x1b[32;1md\x1b[9m/ \x1b[34m.h\x1b[9m \x1b[33;1mro\x1b[9m \x1b[31msys\x1b[9m "
             "\x1b[33;1mx.exe\x1b[9m* \x1b[1my.com\x1b[9m* \x1b[37;1mz\x1b[9m\n");
-  EXPECT_EQ(print(v, LsFlags()), "d/     .h     ro     sys    x.exe* y.com* z\n");
+  EXPECT_EQ(print(v, LsFlags()), "d\n.h\nro\nsys\nx.exe\ny.com\nz\n");
   LsFlags l;
   l.longFormat = true;
   ZuVector one;
@@ -232,16 +303,16 @@ TEST(Lister, LongFormatLines) {
   LsFlags l;
   l.longFormat = true;
   EXPECT_EQ(print(v, l),
-            "drwx        0 2010-12-31 23:59 dir/\n"
-            "-r--        5 1999-02-03 04:05 readonly\n"
+            "drwx            0 2010-12-31 23:59 dir/\n"
+            "-r--            5 1999-02-03 04:05 readonly\n"
             "-rw- 123456789012 2009-01-02 03:04 big\n"
-            "-rwx        1 2009-01-02 03:04 prog*\n");
+            "-rwx            1 2009-01-02 03:04 prog*\n");
 }
 
 class ListerDirs : public ScratchDir {};
 
 // An interrupt arrives while the first directory is written: the rest are
-// skipped with "^C", and the signal is ignored again afterwards.
+// skipped and the interrupt stays pending for the shell to take.
 TEST_F(ListerDirs, InterruptStopsBetweenDirectories) {
   file("one/a");
   file("two/b");
@@ -262,25 +333,23 @@ TEST_F(ListerDirs, InterruptStopsBetweenDirectories) {
     std::shared_ptr<std::string> text;
     bool raised = false;
   };
+  host::interruptCatch();
   TestShell shell;
   auto out = std::make_shared<std::string>(), err = std::make_shared<std::string>();
   shell.setOut(new Interrupting(out));
   shell.setErr(new CaptureWriter(err));
   cmd_ls(shell, ZuString("one two three"));
   EXPECT_EQ(*out, "one:\na\n\n");
-  EXPECT_EQ(*err, "^C\n");
-  struct sigaction now {};
-  sigaction(SIGINT, nullptr, &now);
-  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  EXPECT_EQ(*err, "");
+  EXPECT_TRUE(host::takeInterrupt());
 
   // The next run starts afresh.
   out->clear();
-  err->clear();
   shell.setOut(new CaptureWriter(out));
   cmd_ls(shell, ZuString("one two"));
   EXPECT_EQ(*out, "one:\na\n\ntwo:\nb\n");
   EXPECT_EQ(*err, "");
-  std::signal(SIGINT, SIG_DFL);
+  host::interruptDefault();
 }
 
 // Links are listed but not entered, so a link back up ends the walk.
@@ -293,7 +362,6 @@ TEST_F(ListerDirs, RecursionDoesNotFollowLinks) {
   shell.setOut(new CaptureWriter(out));
   shell.setErr(new CaptureWriter(err));
   cmd_ls(shell, ZuString("-R"));
-  EXPECT_EQ(*out, "sub/\nf   up/\n");
+  EXPECT_EQ(*out, "sub\n\nsub:\nf\nup\n");
   EXPECT_EQ(*err, "");
-  std::signal(SIGINT, SIG_DFL);
 }

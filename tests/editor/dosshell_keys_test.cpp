@@ -210,8 +210,9 @@ class KeysFromPipe : public ::testing::Test {
 TEST_F(KeysFromPipe, LineEndsAreEnterAndTheEndIsMinusOne) {
   feed("ab\ncd\r\ne\r\x7f\x1b[A");
   std::vector<int> got;
-  for (int i = 0; i < 11; ++i) got.push_back(host::getkey());
-  EXPECT_EQ(got, (std::vector<int>{'a', 'b', 0x0D, 'c', 'd', 0x0D, 'e', 0x0D, 0x7F, 0x148, -1}));
+  for (int i = 0; i < 12; ++i) got.push_back(host::getkey());
+  // The input ends inside a line: that line still ends with Enter.
+  EXPECT_EQ(got, (std::vector<int>{'a', 'b', 0x0D, 'c', 'd', 0x0D, 'e', 0x0D, 0x7F, 0x148, 0x0D, -1}));
   EXPECT_FALSE(host::stdinIsTerminal());
 }
 

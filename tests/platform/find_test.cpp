@@ -76,6 +76,22 @@ TEST_F(FindTest, MaskKeepsOutHiddenSystemAndDirectories) {
   EXPECT_TRUE(names(dosAt(".hidden"), 0).empty());
 }
 
+// Names alone: the same entries as a full search, with the marks that the
+// directory gives (directory, hidden, link) and nothing stat'ed.
+TEST_F(FindTest, NamesOnlySearchListsTheSameEntries) {
+  const unsigned mask = 0x37 | host::FIND_NAMES_ONLY;
+  EXPECT_EQ(names(dosAt("*"), mask), names(dosAt("*")));
+  const auto found = all(dosAt("*"), mask);
+  EXPECT_EQ(found.at("dir").attr, 0x10u);
+  EXPECT_EQ(found.at("Alpha.TXT").attr, 0x20u);
+  EXPECT_EQ(found.at("Alpha.TXT").size, 0u);        // not stat'ed
+  EXPECT_EQ(found.at(".hidden").attr & 0x02u, 0x02u);
+  EXPECT_TRUE(found.at("dirlink").isLink);
+  EXPECT_FALSE(found.at("run.sh").ownerExecutable);
+  EXPECT_EQ(names(dosAt("*"), host::FIND_NAMES_ONLY).count(".hidden"), 0u);
+  EXPECT_EQ(names(dosAt("*"), host::FIND_NAMES_ONLY).count("dir"), 0u);
+}
+
 TEST_F(FindTest, WildcardsIgnoreCase) {
   TextMode u(ZuCodeset::utf8);
   touch("\xE3\x81\x82.txt");  // UTF-8 name whose last byte looks like a Shift-JIS lead byte

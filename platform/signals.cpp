@@ -1,0 +1,74 @@
+// Signals: the handlers only mark what came; the interpreter asks
+// checkSignals before each command, where acting on it is safe. SIGINT
+// (Ctrl-C) and SIGCHLD live here; the signals that end the shell belong to
+// the console, which has the terminal to put back.
+#include <signal.h>
+
+#include "platform/host.h"
+
+namespace host {
+
+namespace {
+
+volatile sig_atomic_t interrupted = 0;   // a Ctrl-C not yet taken
+volatile sig_atomic_t childEnded = 0;    // some child ended since the last reaping
+
+void onInterrupt(int) { interrupted = 1; }
+void onChild(int) { childEnded = 1; }
+
+void setInterrupt(void (*fn)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace
+
+void initSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = onChild;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  ::sigaction(SIGCHLD, &sa, nullptr);
+  watchOutput();
+}
+
+// The default action, after the temporary files are removed.
+void interruptDefault() { setInterrupt(endWithTemporaries); }
+void interruptIgnore() { setInterrupt(SIG_IGN); }
+void interruptCatch() { setInterrupt(onInterrupt); }
+
+bool interruptPending() { return interrupted != 0; }
+
+bool takeInterrupt() {
+  const bool was = interrupted != 0;
+  interrupted = 0;
+  return was;
+}
+
+bool checkSignals() {
+  endIfTerminated();
+  if (childEnded) {
+    childEnded = 0;
+    reapChildren();
+  }
+  return interrupted != 0;
+}
+
+InterruptHold::InterruptHold() {
+  struct sigaction old {};
+  ::sigaction(SIGINT, nullptr, &old);
+  if (old.sa_handler == onInterrupt) return;   // the shell catches it already
+  previous_ = old.sa_handler == SIG_IGN ? 1 : 2;
+  setInterrupt(onInterrupt);
+}
+
+InterruptHold::~InterruptHold() {
+  if (previous_ == 0) return;
+  setInterrupt(previous_ == 1 ? SIG_IGN : endWithTemporaries);
+  if (takeInterrupt() && previous_ == 2) ::raise(SIGINT);
+}
+
+}  // namespace host
