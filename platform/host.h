@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,21 @@ int stat(const char *dospath, FileStatus &st);            // 0, or -1 with errno
 // once, empty, mode 0600, exclusively. `bare` receives the name without any
 // directory (the caller joins it to TEMP/TMP); -1 when nothing could be made.
 int tmpnam(std::string &bare);
+
+// ---- files that several shells rewrite (sharedfile.cpp) ---------------------
+// The result for a name that is a directory, FIFO or device.
+inline constexpr int NOT_REGULAR = -2;
+// Opens a regular file for reading, never blocking on a FIFO or a device:
+// 0, -1 with errno, or NOT_REGULAR (nothing opened).
+int openRegular(const char *dospath, std::FILE *&fp);
+// Rewrites the file under an exclusive lock, so that shells saving at once
+// take turns: `update` gets what the file holds now and gives the new
+// content. Symbolic links are followed; the file keeps its mode (a new one is
+// 0600). The new content goes to a new file renamed over the old one, or,
+// when the directory cannot be written, into the file itself. 0, -1 with
+// errno and the file as it was, or NOT_REGULAR.
+int updateShared(const char *dospath,
+                 const std::function<void(const std::string &now, std::string &next)> &update);
 
 // Duplicate of a descriptor that children do not inherit (saved handles).
 int dupSaved(int fd);
