@@ -100,6 +100,23 @@ int updateShared(const char *dospath,
 // Duplicate of a descriptor that children do not inherit (saved handles).
 int dupSaved(int fd);
 
+// ---- capturing a command's output (capture.cpp) ---------------------------
+// A back-quoted command writes into `output`, a pipe read by a copier process
+// that puts the text into the file (blanks folded: a run of them as its first
+// one) until `limit` bytes are kept, then stops reading, so that a command
+// writing on ends (SIGPIPE) instead of filling the disk.
+struct Capture {
+  int pid = -1;
+  int output = -1;   // for the command's handle 1
+  int done = -1, report = -1;
+};
+// 0, or -1 with errno (nothing started).
+int captureStart(const char *dospath, long limit, Capture &c);
+// After the command: closes `output`, waits for the copier. 0 when all was
+// kept, 1 when it stopped at the limit, -1 with errno when the file could not
+// be written.
+int captureEnd(Capture &c);
+
 // ---- the directory search (find.cpp) ---------------------------------------
 // Attribute bits of the search record.
 enum : unsigned {

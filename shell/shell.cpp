@@ -122,6 +122,20 @@ bool isStandard(const Reader *r) {
   return r && typeid(*r) == typeid(StreamReader) && static_cast<const StreamReader *>(r)->fp() == stdin;
 }
 
+// A redirection of the command that could not take all of its output (a full
+// disk): reported, and the command fails.
+bool outputLost(TovdosShell &shell) {
+  for (Writer *w : {*shell.outSlot(), *shell.errSlot()}) {
+    if (!w || isStandard(w, stdout) || isStandard(w, stderr)) continue;
+    if (const int e = w->writeError()) {
+      const FileWriter *file = dynamic_cast<const FileWriter *>(w);
+      conErr << (file ? file->path().chars() : "output") << ": " << std::strerror(e) << "\n";
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // Only what a command redirected is replaced; most commands redirect nothing.
@@ -411,6 +425,7 @@ int TovdosShell::interpret2(const ZuString &text) {
       return 0;
     }
     const int r = builtin->handler(*this, expanded);
+    if (outputLost(*this)) exitCode = 1;   // the status a failed program leaves
     resetStreams();
     removeHereDocument();
     return r != 0 ? -1 : 0;
