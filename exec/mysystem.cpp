@@ -33,6 +33,11 @@ int runStages(const char *cmd) {
     errno = 0;
     if (readEnd >= 0) {
       if (savedIn < 0) savedIn = host::dupSaved(0);
+      if (savedIn < 0) {   // out of descriptors: no way back to the shell's input
+        std::perror("TOVAS2");
+        result = -2;
+        break;
+      }
       ::dup2(readEnd, 0);
       ::close(readEnd);
       readEnd = -1;
@@ -46,6 +51,13 @@ int runStages(const char *cmd) {
       }
       std::fflush(stdout);
       const int savedOut = host::dupSaved(1);
+      if (savedOut < 0) {
+        std::perror("TOVAS2");
+        ::close(fds[0]);
+        ::close(fds[1]);
+        result = -2;
+        break;
+      }
       ::dup2(fds[1], 1);
       ::close(fds[1]);
       readEnd = fds[0];
@@ -56,6 +68,7 @@ int runStages(const char *cmd) {
     } else {
       result = runStage(text.chars(), 0);
     }
+    if (result == -2) break;   // reported
     if (result < 0) {
       conErr << (text.length() > 110 ? "Too long command line, or bad command or file name.\n"
                                      : "Bad command or file name.\n");
@@ -111,6 +124,7 @@ int runStage(const char *text, int mode) {
   Redirect in(0), out(1), err(2);
   ZuString command;
   bool quoted = false;
+  bool redirected = true;   // else the program is not started: it would write to the wrong place
   for (const char *p = text; *p;) {
     const char c = *p;
     if (c == '"') {
@@ -119,15 +133,18 @@ int runStage(const char *text, int mode) {
       ++p;
       ZuString name;
       TovdosShell::readNextWord(p, name);
-      if (in.switchTo(name, "r") < 0) conErr << name << ": can't open.\n";
+      if (in.switchTo(name, "r") < 0) {
+        conErr << name << ": can't open.\n";
+        redirected = false;
+      }
       continue;
     } else if (!quoted && c == '>') {
       ++p;
-      redirectOut(p, out);
+      redirected = redirectOut(p, out) == 0 && redirected;
       continue;
     } else if (!quoted && (c == '1' || c == '2') && p[1] == '>') {
       p += 2;
-      redirectHandle(p, c == '1' ? out : err);
+      redirected = redirectHandle(p, c == '1' ? out : err) == 0 && redirected;
       continue;
     }
     command += c;
@@ -136,7 +153,7 @@ int runStage(const char *text, int mode) {
   ZuVector words;
   command.splitTo(words);
   // Only redirections: they have been applied, and nothing is to be started.
-  const int result = words.size() > 0 ? spawnWords(words, mode) : 0;
+  const int result = !redirected ? 1 : words.size() > 0 ? spawnWords(words, mode) : 0;
   err.reset();
   out.reset();
   in.reset();
@@ -153,22 +170,30 @@ int spawnWords(ZuVector &words, int mode) {
   return host::spawnvp(mode, argv[0], argv.data());
 }
 
-void redirectOut(const char *&p, Redirect &r) {
+int redirectOut(const char *&p, Redirect &r) {
   const char *mode = redirectMode(p);
   ZuString name;
   TovdosShell::readNextWord(p, name);
-  if (r.switchTo(name, mode) < 0) conErr << name << ": can't open.\n";
+  if (r.switchTo(name, mode) < 0) {
+    conErr << name << ": can't open.\n";
+    return -1;
+  }
+  return 0;
 }
 
-void redirectHandle(const char *&p, Redirect &r) {
+int redirectHandle(const char *&p, Redirect &r) {
   if (p[0] == '&' && p[1] >= '0' && p[1] <= '9') {
     const int h = p[1] - '0';
     p += 2;
-    if (r.set(h) < 0) conErr << "&" << h << ": can't open.\n";
-  } else if (p[0] == '&' && p[1] == '-') {
-    p += 2;
-    r.switchTo("nul", "w");
-  } else {
-    redirectOut(p, r);
+    if (r.set(h) < 0) {
+      conErr << "&" << h << ": can't open.\n";
+      return -1;
+    }
+    return 0;
   }
+  if (p[0] == '&' && p[1] == '-') {
+    p += 2;
+    return r.switchTo("nul", "w");
+  }
+  return redirectOut(p, r);
 }

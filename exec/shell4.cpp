@@ -3,7 +3,9 @@
 // external command line.
 #include "exec/shell4.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "exec/backquote.h"
 #include "fs/zudir.h"
@@ -216,10 +218,16 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
       if (*p == '`') ++p;
       wordStart = false;
     } else if (!quoted && c == '<' && p[1] == '<') {
-      doHereDocument(p, out, '<');
+      if (doHereDocument(p, out, '<') < 0) {
+        removeExtraDocuments();
+        return -1;
+      }
       wordStart = false;
     } else if (!quoted && c == '<' && p[1] == '=') {
-      doHereDocument(p, out, ' ');
+      if (doHereDocument(p, out, ' ') < 0) {
+        removeExtraDocuments();
+        return -1;
+      }
       wordStart = false;
     } else if (c == '|' && p[1] == '&') {
       out += "2>&1 |";
@@ -233,7 +241,7 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
   return 0;
 }
 
-void TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
+int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
   p += 2;
   ZuString terminator;
   bool quoted = false, literal = false;
@@ -249,9 +257,10 @@ void TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
   // An earlier document of this line is still needed by the command.
   if (!hereDocFile.empty()) extraDocuments().append(new ZuString(hereDocFile));
   hereDocFile = ZuDir::tempfn();
-  if (hereDocFile.empty()) return;
-  FileWriter file(hereDocFile.chars(), "w");
-  if (!file.ok()) return;
+  // The document's lines are read even when they cannot be kept, so that
+  // none of them runs as a command.
+  FileWriter file(hereDocFile.empty() ? nullptr : hereDocFile.chars(), "w");
+  int lost = file.ok() ? 0 : (errno ? errno : EIO);
   ZuString prompt(terminator);
   prompt += ">";
   pushPrompt(prompt.chars());
@@ -265,6 +274,14 @@ void TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
     if (text.lastchar() != '\n') file << '\n';
   }
   popPrompt();
+  if (!lost) lost = file.writeError();
+  if (lost) {
+    // A command must not run on part of its input.
+    conErr << "here-document: " << std::strerror(lost) << "\n";
+    removeHereDocument();
+    return -1;
+  }
   out += mark;
   out += hereDocFile;
+  return 0;
 }

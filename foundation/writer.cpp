@@ -101,6 +101,7 @@ void flushHandle(int handle) {
 int Redirect::set(int h) {
   flushHandle(handle);
   if (saved == -1) saved = host::dupSaved(handle);
+  if (saved == -1) return -1;   // no way back: the handle stays where it is
   const int r = ::dup2(h, handle);
   opened = 1;
   return r;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,11 +33,12 @@ bool writeAll(int fd, const char *p, size_t n) {
 // The copier: reads `in` until its end, or until `done` says the command has
 // ended (then only what is already there), and writes to `file` what the
 // folding keeps (a run of blanks as its first blank). Reports 0, 1 (the
-// limit reached) or 2 + errno on `report`.
-[[noreturn]] void copy(int in, int done, int file, long limit, int report) {
+// limit reached) or 2 + errno back on `talk`, whose end says "done".
+[[noreturn]] void copy(int in, int talk, int file, long limit) {
   for (int sig = 1; sig < NSIG; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);   // a file size limit is an error to report
   char buf[8192], kept[8192];
   long folded = 0;
   bool previousBlank = true;   // leading blanks count for nothing
@@ -44,7 +46,7 @@ bool writeAll(int fd, const char *p, size_t n) {
   int result = 0;
   while (result == 0) {
     if (!draining) {
-      pollfd fds[2] = {{in, POLLIN, 0}, {done, POLLIN, 0}};
+      pollfd fds[2] = {{in, POLLIN, 0}, {talk, POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         result = 2 + errno;
@@ -77,7 +79,7 @@ bool writeAll(int fd, const char *p, size_t n) {
     if (!writeAll(file, kept, k)) result = 2 + errno;
   }
   const char code = static_cast<char>(result > 255 ? 255 : result);
-  writeAll(report, &code, 1);
+  writeAll(talk, &code, 1);
   ::_exit(0);
 }
 
@@ -87,12 +89,12 @@ int captureStart(const char *dospath, long limit, Capture &c) {
   c = Capture{};
   std::string path;
   if (toHost(dospath, path) != 0) return -1;
-  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (file < 0) return -1;
-  int data[2] = {-1, -1}, done[2] = {-1, -1}, report[2] = {-1, -1};
-  if (::pipe2(data, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+  // Few descriptors: a pipe for the output, a socket pair to say "done" one
+  // way and the result the other; the copier opens the file itself.
+  int data[2] = {-1, -1}, talk[2] = {-1, -1};
+  if (::pipe2(data, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, talk) != 0) {
     const int e = errno;
-    for (int fd : {file, data[0], data[1], done[0], done[1], report[0], report[1]})
+    for (int fd : {data[0], data[1], talk[0], talk[1]})
       if (fd >= 0) ::close(fd);
     errno = e;
     return -1;
@@ -100,14 +102,21 @@ int captureStart(const char *dospath, long limit, Capture &c) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(data[1]);
-    ::close(done[1]);
-    ::close(report[0]);
-    copy(data[0], done[0], file, limit, report[1]);
+    ::close(talk[0]);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) {
+      const char code = static_cast<char>(2 + errno);
+      writeAll(talk[1], &code, 1);
+      ::_exit(0);
+    }
+    copy(data[0], talk[1], file, limit);
   }
   const int e = errno;
-  for (int fd : {file, data[0], done[0], report[1]}) ::close(fd);
+  ::close(data[0]);
+  ::close(talk[1]);
   if (pid < 0) {
-    for (int fd : {data[1], done[1], report[0]}) ::close(fd);
+    ::close(data[1]);
+    ::close(talk[0]);
     errno = e;
     return -1;
   }
@@ -116,20 +125,19 @@ int captureStart(const char *dospath, long limit, Capture &c) {
   ::signal(SIGPIPE, SIG_IGN);
   c.pid = pid;
   c.output = data[1];
-  c.done = done[1];
-  c.report = report[0];
+  c.talk = talk[0];
   return 0;
 }
 
 int captureEnd(Capture &c) {
   if (c.pid < 0) return -1;
   ::close(c.output);
-  ::close(c.done);
+  ::shutdown(c.talk, SHUT_WR);   // the command has ended
   char code = 2 + EIO;
   ssize_t n;
-  while ((n = ::read(c.report, &code, 1)) < 0 && errno == EINTR) {
+  while ((n = ::read(c.talk, &code, 1)) < 0 && errno == EINTR) {
   }
-  ::close(c.report);
+  ::close(c.talk);
   while (::waitpid(c.pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   c = Capture{};

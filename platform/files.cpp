@@ -78,8 +78,10 @@ int tmpnam(std::string &bare) {
 
 int dupSaved(int fd) {
   // Above the low numbers, so that a saved handle never sits where a
-  // redirection is about to go.
-  return ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  // redirection is about to go; under a descriptor limit of 10 or less,
+  // above the standard handles at least.
+  const int saved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  return saved >= 0 || errno != EINVAL ? saved : ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
 }  // namespace host

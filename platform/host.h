@@ -108,7 +108,7 @@ int dupSaved(int fd);
 struct Capture {
   int pid = -1;
   int output = -1;   // for the command's handle 1
-  int done = -1, report = -1;
+  int talk = -1;     // to the copier: "done" one way, its result the other
 };
 // 0, or -1 with errno (nothing started).
 int captureStart(const char *dospath, long limit, Capture &c);

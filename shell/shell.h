@@ -78,7 +78,7 @@ class TovdosShell : public ZuObject {
   // Command-line expansion (exec/shell4.cpp): 0, or -1 after a message.
   int explode4internal(const ZuString &args, ZuString &out);
   int explode4external(const ZuString &line, ZuString &out);
-  void doHereDocument(const char *&p, ZuString &out, char mark);
+  int doHereDocument(const char *&p, ZuString &out, char mark);   // 0, or -1 after a message
 
   // Words and quoting (shell/words.cpp).
   static void enquote(const char *s, ZuString &out);

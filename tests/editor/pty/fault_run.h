@@ -71,6 +71,7 @@ struct Scratch {
 struct Options {
   long addressSpace = -1;    // RLIMIT_AS in bytes
   long descriptors = -1;     // RLIMIT_NOFILE
+  long fileSize = -1;        // RLIMIT_FSIZE in bytes, SIGXFSZ ignored: a write past it fails (EFBIG)
   bool asNobody = false;     // drop root to the user nobody (exit 125 when that fails)
   std::vector<std::string> env;   // more NAME=VALUE
 };
@@ -88,6 +89,11 @@ class Child {
     if (pid_ == 0) {
       ::setpgid(0, 0);
       ::close(fds[1]);
+      if (o.fileSize >= 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{static_cast<rlim_t>(o.fileSize), static_cast<rlim_t>(o.fileSize)};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+      }
       if (o.addressSpace >= 0) {
         const rlimit lim{static_cast<rlim_t>(o.addressSpace), static_cast<rlim_t>(o.addressSpace)};
         ::setrlimit(RLIMIT_AS, &lim);

@@ -1,0 +1,72 @@
+// Output that cannot be written: a full disk under a redirection, a
+// here-document or a back-quote capture, and a shell short of descriptors.
+// Each fails the one command with a message; nothing runs on part of its
+// input, and no output lands in the wrong place.
+#include <string>
+
+#include "tests/editor/pty/fault_run.h"
+
+namespace {
+
+using faultrun::Child;
+using faultrun::Scratch;
+
+// A file size limit plays the full disk: 300 bytes do not fit in 200.
+TEST(OutputFaults, AFullDiskFailsTheCommand) {
+  const std::string big(300, 'x');
+  struct Case {
+    std::string script, out, err;
+  } cases[] = {
+      {"print " + big + ">f.txt\nif errorlevel 1 print failed\n", "failed\n", "f.txt: File too large\n"},
+      {"cat <<END\n" + big + "\nEND\nprint after\n", "after\n", "here-document: File too large\n"},
+      {"print `cat big.txt`\nprint after\n", "after\n", "`cat big.txt`: File too large\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script.substr(0, 20));
+    Scratch s;
+    faultrun::spit(s / "t.cmd", c.script);
+    faultrun::spit(s / "big.txt", big);
+    faultrun::Options o;
+    o.fileSize = 200;
+    Child r(s, {"-Dbackquote", "-f", "t.cmd"}, o);
+    ASSERT_TRUE(r.wait());
+    EXPECT_EQ(r.out(), c.out);
+    EXPECT_EQ(r.err(), c.err);
+    EXPECT_TRUE(std::filesystem::is_empty(s / "tmp")) << "a temporary file was left";
+  }
+}
+
+// Ten descriptors: every command either does its work where it was told to
+// or says why not, with the shell's own runner and through the system's.
+TEST(OutputFaults, TenDescriptors) {
+  for (const char *runner : {"-Dstandalone=1", "-Dstandalone="}) {
+    SCOPED_TRACE(runner);
+    Scratch s;
+    faultrun::spit(s / "t.cmd",
+                   "print a>a.txt\n"
+                   "print `print captured`\n"
+                   "print piped | cat\n"
+                   "cat <<END\nhere\nEND\n"
+                   "/bin/echo b >b.txt\n"
+                   "print end\n");
+    faultrun::Options o;
+    o.descriptors = 10;
+    Child r(s, {"-Dbackquote", runner, "-f", "t.cmd"}, o);
+    ASSERT_TRUE(r.wait());
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(faultrun::slurp(s / "a.txt"), "a\n");
+    const std::string out = r.out(), err = r.err();
+    // The system's command processor may itself be short of descriptors for
+    // the here-document and the program's redirection: then it says so.
+    const std::string doc = out.find("here\n") != std::string::npos ? "here\n" : "";
+    EXPECT_EQ(out, "captured\npiped \n" + doc + "end\n") << err;
+    const std::string b = faultrun::slurp(s / "b.txt");
+    EXPECT_TRUE(b == "b\n" || (b.empty() && !err.empty())) << b << err;
+    if (doc.empty()) {
+      EXPECT_NE(err, "");
+    }
+    EXPECT_EQ(out.find("\nb\n"), std::string::npos) << "the program wrote to the shell's output";
+  }
+}
+
+}  // namespace
