@@ -124,6 +124,14 @@ bool isStandard(const Reader *r) {
 
 // A redirection of the command that could not take all of its output (a full
 // disk): reported, and the command fails.
+// Memory ran out while the command was built or ran (its text may be cut):
+// said once, and the command fails.
+bool outOfMemorySince(int failures) {
+  if (!allocationFailedSince(failures)) return false;
+  conErr << "tovdos: out of memory\n";
+  return true;
+}
+
 bool outputLost(TovdosShell &shell) {
   for (Writer *w : {*shell.outSlot(), *shell.errSlot()}) {
     if (!w || isStandard(w, stdout) || isStandard(w, stderr)) continue;
@@ -389,8 +397,13 @@ int TovdosShell::rebuild(const ZuString &piece, ZuString &rebuilt) {
 
 int TovdosShell::interpret1(const ZuString &piece) {
   errno = 0;
+  const int failures = allocationFailures();
   ZuString rebuilt;
   if (rebuild(piece, rebuilt) == 0) return 0;
+  if (outOfMemorySince(failures)) {
+    exitCode = 1;
+    return 0;
+  }
   return interpret2(rebuilt);
 }
 
@@ -401,6 +414,7 @@ void TovdosShell::removeHereDocument() {
 }
 
 int TovdosShell::interpret2(const ZuString &text) {
+  const int failures = allocationFailures();
   ZuString line(text);
   if (VariableFilter::applies(line)) {
     VariableFilter expand(*this);
@@ -419,13 +433,16 @@ int TovdosShell::interpret2(const ZuString &text) {
   if (const TovdosCommand *builtin = static_cast<const TovdosCommand *>(command.get(key))) {
     ZuString expanded;
     flushAll();
-    if (explode4internal(args, expanded) != 0) {
+    const bool expandedOk = explode4internal(args, expanded) == 0;
+    if (!expandedOk || outOfMemorySince(failures)) {
+      if (expandedOk) exitCode = 1;
       resetStreams();
       removeHereDocument();
       return 0;
     }
     const int r = builtin->handler(*this, expanded);
-    if (outputLost(*this)) exitCode = 1;   // the status a failed program leaves
+    // The status a failed program leaves.
+    if (outputLost(*this) || outOfMemorySince(failures)) exitCode = 1;
     resetStreams();
     removeHereDocument();
     return r != 0 ? -1 : 0;
@@ -442,7 +459,8 @@ int TovdosShell::interpret2(const ZuString &text) {
     flushAll();
     if (explode4external(line, expanded) == 0) {
       flushAll();
-      exitCode = mySystem(expanded.chars());
+      if (outOfMemorySince(failures)) exitCode = 1;
+      else exitCode = mySystem(expanded.chars());
     }
   }
   removeHereDocument();

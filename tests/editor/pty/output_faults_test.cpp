@@ -1,7 +1,7 @@
-// Output that cannot be written: a full disk under a redirection, a
-// here-document or a back-quote capture, and a shell short of descriptors.
-// Each fails the one command with a message; nothing runs on part of its
-// input, and no output lands in the wrong place.
+// Output that cannot be written (a full disk under a redirection, a
+// here-document or a back-quote capture), a shell short of descriptors, and
+// one short of memory. Each fails the one command with a message; nothing
+// runs on part of its input, and no output lands in the wrong place.
 #include <string>
 
 #include "tests/editor/pty/fault_run.h"
@@ -67,6 +67,37 @@ TEST(OutputFaults, TenDescriptors) {
     }
     EXPECT_EQ(out.find("\nb\n"), std::string::npos) << "the program wrote to the shell's output";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A variable doubled until memory runs out (a 60 MB address space): each
+// command that could not get its memory says so and fails, none runs on cut
+// text, and the script goes on.
+TEST(MemoryFaults, AFailedStringAllocationFailsTheCommand) {
+  Scratch s;
+  std::string script = "set a=xxxxxxxxxxxxxxxx\n";
+  for (int i = 0; i < 22; ++i) script += "set a=%a%%a%\n";
+  script += "if not %a%==b print compared\nprint after\n";
+  faultrun::spit(s / "t.cmd", script);
+  faultrun::Options o;
+  o.addressSpace = 60L << 20;
+  Child r(s, {"-f", "t.cmd"}, o);
+  ASSERT_TRUE(r.wait());
+  const std::string err = r.err();
+  if (err.find("Sanitizer") != std::string::npos) GTEST_SKIP() << "a sanitizer build cannot run in 60 MB";
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out().ends_with("after\n")) << r.out().substr(0, 200);
+  ASSERT_FALSE(err.empty());
+  size_t lines = 0;
+  for (size_t at = 0; at < err.size(); at = err.find('\n', at) + 1) {
+    EXPECT_EQ(err.substr(at, err.find('\n', at) - at), "tovdos: out of memory");
+    ++lines;
+  }
+  EXPECT_LE(lines, 24u);
 }
 
 }  // namespace
