@@ -101,3 +101,23 @@ TEST(MemoryFaults, AFailedStringAllocationFailsTheCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line one byte longer than a string can be is refused whole, in a script
+// and on standard input: no part of it runs, and the next line does.
+TEST(MemoryFaults, ALineTooLongForAStringIsNotRun) {
+  Scratch s;
+  const std::string text = "print start\nprint " + std::string(64 << 20, 'a') + "\nprint after\n";
+  faultrun::spit(s / "t.cmd", text);
+  const std::string refused = "tovdos: line longer than 67108864 bytes: not run.\n";
+  {
+    Child r(s, {"-f", "t.cmd"});
+    ASSERT_TRUE(r.wait(60));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out(), "start\nafter\n");
+    EXPECT_EQ(r.err(), refused);
+  }
+}
+
+}  // namespace
