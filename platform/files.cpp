@@ -55,6 +55,7 @@ int stat(const char *dospath, FileStatus &st) {
   st.ownerExecutable = S_ISREG(sb.st_mode) && (sb.st_mode & S_IXUSR) != 0;
   st.size = static_cast<std::uint64_t>(sb.st_size);
   st.mtime = sb.st_mtime;
+  st.trusted = (sb.st_uid == ::geteuid() || sb.st_uid == 0) && (sb.st_mode & (S_IWGRP | S_IWOTH)) == 0;
   return 0;
 }
 

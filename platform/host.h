@@ -74,6 +74,9 @@ struct FileStatus {
   bool ownerExecutable = false;
   std::uint64_t size = 0;
   std::time_t mtime = 0;
+  // Owned by the user running the shell, or by root, and writable by nobody
+  // else: safe to run as a script found where others may put files.
+  bool trusted = false;
 };
 int stat(const char *dospath, FileStatus &st);            // 0, or -1 with errno
 
