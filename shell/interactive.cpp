@@ -38,6 +38,7 @@ int InteractiveShell::readline(ZuString &line) {
 History *InteractiveShell::getHistoryObject() { return &editor.history; }
 
 int loadHistory(History &history, const char *name) {
+  if (host::isNulDevice(name)) return 0;   // the way to keep no history
   std::FILE *fp = nullptr;
   const int r = host::openRegular(name, fp);
   if (r == host::NOT_REGULAR) {
@@ -58,6 +59,7 @@ int loadHistory(History &history, const char *name) {
 }
 
 int saveHistory(History &history, const char *name, int keep, int count) {
+  if (host::isNulDevice(name)) return 0;
   const int n = count >= 0 && count < history.size() ? count : history.size();
   const int from = history.fileMark() < n ? history.fileMark() : n;
   // What other shells saved meanwhile stays: this session's entries go after
