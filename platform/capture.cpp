@@ -39,6 +39,9 @@ bool writeAll(int fd, const char *p, size_t n) {
     if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);   // a file size limit is an error to report
+  // Ctrl-C stops the command; the copier ends with its output.
+  ::signal(SIGINT, SIG_IGN);
+  ::signal(SIGQUIT, SIG_IGN);
   char buf[8192], kept[8192];
   long folded = 0;
   bool previousBlank = true;   // leading blanks count for nothing
