@@ -51,6 +51,7 @@ int skipBlock(TovdosShell &shell, bool elseEnds, ZuString &line) {
 // The condition of if. 1 or 0, or -1 after a syntax error; rest receives what
 // follows the condition.
 int condition(TovdosShell &shell, const ZuString &args, ZuString &rest) {
+  const int failures = allocationFailures();
   ZuString w, r;
   args.splitTo(w, r);
   bool outcome = false;
@@ -105,7 +106,8 @@ int condition(TovdosShell &shell, const ZuString &args, ZuString &rest) {
     } else if (op.icompare("-ge") == 0) {
       holds = a >= b;
     } else {
-      *shell.err() << op << ": Syntax Error\n";
+      // Words cut short by a failed allocation: the dispatcher reports that.
+      if (allocationFailures() == failures) *shell.err() << op << ": Syntax Error\n";
       return -1;
     }
   }

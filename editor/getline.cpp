@@ -9,6 +9,7 @@
 
 #include "foundation/encoding.h"
 #include "platform/host.h"
+#include "foundation/writer.h"
 
 // ---- TwinBuffer -------------------------------------------------------------
 
@@ -263,8 +264,11 @@ int GetLine::operator()(ZuString &line) {
     const Status status = interpret(key);
     if (status == ENTER) {
       int result = 0;
-      if (buffer.len > 0) {
-        buffer.decode(line);
+      const int failures = allocationFailures();
+      if (buffer.len > 0) buffer.decode(line);
+      // Too long for a string: refused whole rather than run cut.
+      const bool refused = allocationFailures() != failures;
+      if (buffer.len > 0 && !refused) {
         history.set(-1, line);
         history.pack();
         result = line.length();
@@ -273,6 +277,7 @@ int GetLine::operator()(ZuString &line) {
         line.erase();
       }
       end();
+      if (refused) conErr << "tovdos: line longer than " << ZuString::maxLength << " bytes: not run.\n";
       buffer.term();
       return result;
     }

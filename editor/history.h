@@ -20,9 +20,14 @@ class History {
   // From the second newest back: the first entry containing / starting with s.
   int seekLineHas(const ZuString &s, ZuString &out) const;
   int seekLineStartsWith(const ZuString &s, ZuString &out) const;
+  // Entries before this one are in the history file already (loaded from it
+  // or saved to it); a save adds the ones after it.
+  int fileMark() const { return fileMark_; }
+  void setFileMark(int n) { fileMark_ = n; }
 
  private:
   ZuVector entries;
+  int fileMark_ = 0;
 };
 
 // "!" substitution of src into dst: 0, or -1 with the message in dst.

@@ -2,9 +2,12 @@
 // temporary file and folded into blanks) and brace groups.
 #include "exec/backquote.h"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,7 +56,10 @@ int runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
   delete *errSlot;
   *outSlot = outerOut;
   *errSlot = outerErr;
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    __fpurge(stdout);   // past the limit: what is left must not reach the outer output
+    std::clearerr(stdout);
+  }
   std::fflush(stderr);
   ::dup2(saved, 1);
   ::close(saved);
@@ -85,17 +91,20 @@ int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shel
     return -2;
   }
   const ZuString name(ZuDir::tempfn());
-  std::FILE *fp = name.empty() ? nullptr : host::fopen(name.chars(), "w");
-  if (!fp) {
+  host::Capture capture;
+  const long room = limit > out.length() ? limit - out.length() : 1;
+  if (name.empty() || host::captureStart(name.chars(), room, capture) != 0) {
     if (!name.empty()) host::remove(name.chars());
     conErr << "`" << cmd << "`: can't open temporary file.\n";
     return -2;
   }
-  const int ran = runCaptured(shell, cmd, fileno(fp));
-  std::fclose(fp);
-  if (ran < 0) {
+  const int ran = runCaptured(shell, cmd, capture.output);
+  const int kept = host::captureEnd(capture);
+  if (ran < 0 || kept < 0) {
+    const int e = errno;
     host::remove(name.chars());
-    conErr << "`" << cmd << "`: can't open temporary file.\n";
+    if (ran < 0) conErr << "`" << cmd << "`: can't open temporary file.\n";
+    else conErr << "`" << cmd << "`: " << std::strerror(e) << "\n";   // output lost: nothing runs on part of it
     return -2;
   }
 

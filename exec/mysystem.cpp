@@ -106,6 +106,11 @@ int runStages(const char *cmd) {
     errno = 0;
     if (readEnd >= 0) {
       if (savedIn < 0) savedIn = host::dupSaved(0);
+      if (savedIn < 0) {   // out of descriptors: no way back to the shell's input
+        std::perror("TOVAS2");
+        result = -2;
+        break;
+      }
       ::dup2(readEnd, 0);
       ::close(readEnd);
       readEnd = -1;
@@ -119,6 +124,13 @@ int runStages(const char *cmd) {
       }
       std::fflush(stdout);
       const int savedOut = host::dupSaved(1);
+      if (savedOut < 0) {
+        std::perror("TOVAS2");
+        ::close(fds[0]);
+        ::close(fds[1]);
+        result = -2;
+        break;
+      }
       ::dup2(fds[1], 1);
       ::close(fds[1]);
       readEnd = fds[0];

@@ -13,6 +13,6 @@ int mySystem(const char *cmd);
 int runStage(const char *text, int mode);
 void splitStages(const char *text, ZuVector &stages);
 int spawnWords(ZuVector &words, int mode);
-// 0, or -1 after a message.
+// Redirections of a stage: 0, or -1 after a message.
 int redirectOut(const char *&p, Redirect &r);
 int redirectHandle(const char *&p, Redirect &r);

@@ -3,6 +3,7 @@
 // external command line.
 #include "exec/shell4.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -297,6 +298,12 @@ int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
   }
   popPrompt();
   if (!ok) return -1;
+  if (const int lost = file.writeError()) {
+    // A command must not run on part of its input.
+    conErr << "here-document: " << std::strerror(lost) << "\n";
+    removeHereDocument();
+    return -1;
+  }
   // Quoted, and data: a blank or a "$" in TMP means nothing to sh.
   out += mark;
   out += '"';

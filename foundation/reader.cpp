@@ -1,16 +1,32 @@
 // Input streams: script files, standard input and command output.
 #include "foundation/reader.h"
 
+#include "foundation/writer.h"
 #include "platform/host.h"
+
+namespace {
+
+// A line that does not fit in a string is read to its end and dropped, so
+// that no part of it runs.
+int refuseLongLine(ZuString &line) {
+  line.erase();
+  conErr << "tovdos: line longer than " << ZuString::maxLength << " bytes: not run.\n";
+  return 0;
+}
+
+}  // namespace
 
 int Reader::readLine(ZuString &line) {
   line.erase();
   if (eof()) return -1;
+  bool tooLong = false;
   for (;;) {
     const int c = getchr();
-    if (c == '\n') return line.length();
-    if (c == -1) return line.length() > 0 ? line.length() : -1;
-    line += static_cast<char>(c);   // drops 0x00 and 0xFF
+    if (c == '\n' || (c == -1 && (tooLong || line.length() > 0)))
+      return tooLong ? refuseLongLine(line) : line.length();
+    if (c == -1) return -1;
+    if (line.length() >= ZuString::maxLength) tooLong = true;
+    else if (!tooLong) line += static_cast<char>(c);   // drops 0x00 and 0xFF
   }
 }
 
@@ -35,6 +51,7 @@ int StreamReader::readLine(ZuString &line) {
   int n = 0;
   bool lineFeed = false;
   bool afterCR = false;
+  bool tooLong = false;
   flockfile(fp_);
   for (;;) {
     const int c = getc_unlocked(fp_);
@@ -51,11 +68,14 @@ int StreamReader::readLine(ZuString &line) {
     if (c == 0x00 || c == 0xFF) continue;
     run[n++] = static_cast<char>(c);
     if (n == static_cast<int>(sizeof run)) {
-      line.append(run, n);
+      if (line.length() > ZuString::maxLength - n) tooLong = true;
+      if (!tooLong) line.append(run, n);
       n = 0;
     }
   }
   funlockfile(fp_);
+  if (line.length() > ZuString::maxLength - n) tooLong = true;
+  if (tooLong) return refuseLongLine(line);
   line.append(run, n);
   if (lineFeed) return line.length();
   return line.length() > 0 ? line.length() : -1;

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "foundation/reader.h"
 #include "platform/host.h"
 
@@ -30,13 +32,18 @@ Writer &Writer::operator<<(int v) {
 }
 
 Writer &StreamWriter::write(char c) {
-  if (fp_) std::fputc(static_cast<unsigned char>(c), fp_);
+  if (fp_ && std::fputc(static_cast<unsigned char>(c), fp_) == EOF && !error_) error_ = errno ? errno : EIO;
   return *this;
 }
 
 Writer &StreamWriter::write(const char *s) {
-  if (fp_ && s) std::fputs(s, fp_);
+  if (fp_ && s && std::fputs(s, fp_) == EOF && !error_) error_ = errno ? errno : EIO;
   return *this;
+}
+
+int StreamWriter::writeError() {
+  if (fp_ && !error_ && (std::fflush(fp_) != 0 || std::ferror(fp_))) error_ = errno ? errno : EIO;
+  return error_;
 }
 
 bool StreamWriter::isatty() const { return fp_ && ::isatty(fileno(fp_)); }
@@ -45,6 +52,7 @@ int StreamWriter::fd() const { return fp_ ? fileno(fp_) : -1; }
 
 FileWriter::FileWriter(const char *path, const char *mode) {
   if (!path || !mode) return;
+  path_ = path;
   fp_ = host::fopen(path, mode);
   if (fp_ && mode[0] == 'a') std::fseek(fp_, 0, SEEK_END);
 }
@@ -59,6 +67,11 @@ PipeWriter::PipeWriter(const ZuString &command) { open(command); }
 
 PipeWriter::~PipeWriter() {
   if (fp_) host::pclose(fp_);
+}
+
+int PipeWriter::writeError() {
+  const int e = StreamWriter::writeError();
+  return e == EPIPE ? 0 : e;
 }
 
 const ZuString *PipeWriter::open(const ZuString &command) {
@@ -88,6 +101,7 @@ void flushHandle(int handle) {
 int Redirect::set(int h) {
   flushHandle(handle);
   if (saved == -1) saved = host::dupSaved(handle);
+  if (saved == -1) return -1;   // no way back: the handle stays where it is
   const int r = ::dup2(h, handle);
   opened = 1;
   return r;

@@ -11,6 +11,10 @@ class Writer : public ZuObject {
   virtual Writer &write(char c) = 0;
   virtual Writer &write(const char *s);   // byte by byte through write(char)
   virtual bool isatty() const { return false; }
+  // The errno of the first write that failed (what was written since may be
+  // lost too), 0 when everything went out. Pushes buffered output out first,
+  // so that a full disk shows before the command counts as done.
+  virtual int writeError() { return 0; }
   Writer &operator<<(int v);
   Writer &operator<<(char c) { return write(c); }
   Writer &operator<<(const char *s) { return write(s); }
@@ -25,12 +29,14 @@ class StreamWriter : public Writer {
   Writer &write(char c) override;
   Writer &write(const char *s) override;
   bool isatty() const override;
+  int writeError() override;
   std::FILE *fp() const { return fp_; }
   void setFp(std::FILE *fp) { fp_ = fp; }
   int fd() const;
   bool ok() const { return fp_ != nullptr; }
  protected:
   std::FILE *fp_ = nullptr;
+  int error_ = 0;   // of the first failed write
 };
 
 // Opens a file (DOS path; mode "w" truncates, "a" appends) and closes it.
@@ -38,6 +44,9 @@ class FileWriter : public StreamWriter {
  public:
   FileWriter(const char *path, const char *mode);
   ~FileWriter() override;
+  const ZuString &path() const { return path_; }
+ private:
+  ZuString path_;
 };
 
 // Feeds a command's standard input; destroying it waits for the command.
@@ -49,6 +58,8 @@ class PipeWriter : public StreamWriter {
   // Starts command; the trimmed command text, or null when it cannot start.
   const ZuString *open(const ZuString &command);
   const ZuString &commandText() const { return command_; }
+  // A command that stops reading is no failure of the writer.
+  int writeError() override;
  private:
   ZuString command_;
 };

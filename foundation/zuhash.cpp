@@ -40,7 +40,10 @@ int ZuVector::grow(int n) {
   if (capacity >= n) return 0;
   if (static_cast<std::size_t>(n) > SIZE_MAX / sizeof(ZuObject *)) return -1;
   void *block = std::realloc(array, static_cast<std::size_t>(n) * sizeof(ZuObject *));
-  if (!block) return -1;
+  if (!block) {
+    countAllocationFailure();
+    return -1;
+  }
   array = static_cast<ZuObject **>(block);
   std::fill(array + capacity, array + n, nullptr);
   capacity = n;

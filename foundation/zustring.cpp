@@ -27,6 +27,29 @@ struct NewHandlerInstaller {
   NewHandlerInstaller() { std::set_new_handler(outOfMemory); }
 } newHandlerInstaller;
 
+int failedAllocations = 0;
+int askedAbout = 0;   // failures that allocationFailedSince has answered for
+
+// The smallest block that malloc refused since a string was last freed: a
+// loop appending byte by byte to a string that cannot grow fails at once for
+// each byte instead of asking the system again for the whole block.
+std::size_t refusedFrom = SIZE_MAX;
+
+void *allocate(void *old, std::size_t bytes) {
+  void *p = bytes >= refusedFrom ? nullptr : old ? std::realloc(old, bytes) : std::malloc(bytes);
+  if (!p) {
+    if (bytes < refusedFrom) refusedFrom = bytes;
+    countAllocationFailure();
+  }
+  return p;
+}
+
+// Growth past the longest string fails as an allocation does.
+int tooLong() {
+  countAllocationFailure();
+  return -1;
+}
+
 // Beyond this length growth is geometric, so that appending byte by byte to
 // a long string stays linear; below it every growth reserves 16 bytes.
 constexpr int kGeometricFrom = 256;
@@ -59,7 +82,7 @@ int plainCompare(const char *a, const char *b) { return std::strcmp(a, b); }
 std::size_t repBytes(int cap) { return offsetof(ZuString::Rep, text) + cap + 1; }
 
 ZuString::Rep *newRep(const char *s, int n, int cap) {
-  ZuString::Rep *r = static_cast<ZuString::Rep *>(std::malloc(repBytes(cap)));
+  ZuString::Rep *r = static_cast<ZuString::Rep *>(allocate(nullptr, repBytes(cap)));
   if (!r) return nullptr;
   r->refs = 1;
   r->len = n;
@@ -80,10 +103,21 @@ int downcase_(int c) { return lowerAscii(c); }
 
 ZuString::Rep ZuString::zero = {1, 0, 1, {0}};
 
+int allocationFailures() { return failedAllocations; }
+void countAllocationFailure() { ++failedAllocations; }
+bool allocationFailedSince(int mark) {
+  if (failedAllocations <= mark || failedAllocations <= askedAbout) return false;
+  askedAbout = failedAllocations;
+  return true;
+}
+
 // ---- representation management ---------------------------------------------
 
 void ZuString::reset(Rep *&r) {
-  if (r != &zero && --r->refs <= 0) std::free(r);
+  if (r != &zero && --r->refs <= 0) {
+    std::free(r);
+    refusedFrom = SIZE_MAX;   // there may be room again
+  }
   r = &zero;
 }
 
@@ -92,7 +126,7 @@ int ZuString::set(const char *s) { return set(s, s ? static_cast<int>(std::strle
 int ZuString::set(const char *s, int n) {
   rep = &zero;
   if (!s || n <= 0) return 0;
-  if (n > maxLength) return -1;
+  if (n > maxLength) return tooLong();
   Rep *r = newRep(s, n, n + kSpare);
   if (!r) return -1;
   rep = r;
@@ -109,7 +143,8 @@ int ZuString::independ() {
 }
 
 int ZuString::keep(int n) {
-  if (n > maxLength || independ() < 0) return -1;
+  if (n > maxLength) return tooLong();
+  if (independ() < 0) return -1;
   if (rep->cap >= n) return 0;
   int cap = n + kSpare;
   if (n > kGeometricFrom) {
@@ -123,7 +158,7 @@ int ZuString::keep(int n) {
     rep = r;
     return 0;
   }
-  Rep *r = static_cast<Rep *>(std::realloc(rep, repBytes(cap)));
+  Rep *r = static_cast<Rep *>(allocate(rep, repBytes(cap)));
   if (!r) return -1;
   r->cap = cap;
   rep = r;
@@ -246,7 +281,10 @@ ZuString &ZuString::insertAt(int pos, const char *s, int n) {
     return *this;
   }
   const int len = rep->len;
-  if (n > maxLength - len) return *this;
+  if (n > maxLength - len) {
+    tooLong();
+    return *this;
+  }
   if (pos < 0) pos = 0;
   if (pos > len) pos = len;
   if (pos == len && rep->refs == 1 && n <= rep->cap - len) {
@@ -298,7 +336,7 @@ void ZuString::unshift(char c) {
     return;
   }
   const int len = rep->len;
-  if (len >= maxLength || grow(1) < 0) return;
+  if (grow(1) < 0) return;
   std::memmove(rep->text + 1, rep->text, len + 1);
   rep->text[0] = c;
   rep->len = len + 1;

@@ -16,6 +16,15 @@ class ZuVector;
 // Blank, tab, line feed, vertical tab, form feed, carriage return.
 inline bool isWhite(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// String and array allocations that failed so far (they report -1 and leave
+// the object as it was): a command during which the count grew may have
+// worked on cut text. The one place memory exhaustion is counted.
+int allocationFailures();
+void countAllocationFailure();
+// Whether allocations failed after `mark` (an earlier count) that nobody has
+// asked about yet: true once, so that a nested command's report is the only one.
+bool allocationFailedSince(int mark);
+
 class ZuSortable;
 class ZuString;
 

@@ -52,6 +52,9 @@ FUZZ_TARGET(histfile) {
   if (loadHistory(loaded, input.c_str()) != 0) fuzz::fail("loadHistory");
   FUZZ_CHECK(static_cast<size_t>(loaded.size()) <= lines);
 
+  // Into an empty file, every entry as new.
+  unlink(saved.c_str());
+  loaded.setFileMark(0);
   if (saveHistory(loaded, saved.c_str(), 0) != 0) fuzz::fail("saveHistory");
   History again;
   if (loadHistory(again, saved.c_str()) != 0) fuzz::fail("loadHistory of the saved file");
@@ -66,6 +69,8 @@ FUZZ_TARGET(histfile) {
   }
 
   // Keeping only the newest entries.
+  unlink(saved.c_str());
+  loaded.setFileMark(0);
   if (saveHistory(loaded, saved.c_str(), 3) != 0) fuzz::fail("saveHistory keep 3");
   History newest;
   loadHistory(newest, saved.c_str());

@@ -337,7 +337,8 @@ int readCsi(bool alt) {
   for (;; c = readByte(lateByteMs)) {
     if (c < 0) return c == -2 ? UNKNOWN : -1;
     if (c >= '0' && c <= '9') {
-      if (nparams < 4) params[nparams] = params[nparams] * 10 + (c - '0');
+      // Saturated: no key has a number this large, and more digits must not overflow.
+      if (nparams < 4 && params[nparams] < 100000) params[nparams] = params[nparams] * 10 + (c - '0');
       digits = true;
     } else if (c == ';' || c == ':') {
       if (nparams < 4) ++nparams;

@@ -117,6 +117,7 @@ int stat(const char *dospath, FileStatus &st) {
   st.ownerExecutable = S_ISREG(sb.st_mode) && (sb.st_mode & S_IXUSR) != 0;
   st.size = static_cast<std::uint64_t>(sb.st_size);
   st.mtime = sb.st_mtime;
+  st.trusted = (sb.st_uid == ::geteuid() || sb.st_uid == 0) && (sb.st_mode & (S_IWGRP | S_IWOTH)) == 0;
   return 0;
 }
 
@@ -141,8 +142,10 @@ int tmpnam(std::string &bare) {
 
 int dupSaved(int fd) {
   // Above the low numbers, so that a saved handle never sits where a
-  // redirection is about to go.
-  return ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  // redirection is about to go; under a descriptor limit of 10 or less,
+  // above the standard handles at least.
+  const int saved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  return saved >= 0 || errno != EINVAL ? saved : ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ struct FileStatus {
   bool ownerExecutable = false;
   std::uint64_t size = 0;
   std::time_t mtime = 0;
+  // Owned by the user running the shell, or by root, and writable by nobody
+  // else: safe to run as a script found where others may put files.
+  bool trusted = false;
 };
 int stat(const char *dospath, FileStatus &st);            // 0, or -1 with errno
 
@@ -81,8 +85,40 @@ void removeTemporaries();
 // default action.
 void endWithTemporaries(int sig);
 
+// ---- files that several shells rewrite (sharedfile.cpp) ---------------------
+// The result for a name that is a directory, FIFO or device.
+inline constexpr int NOT_REGULAR = -2;
+// Opens a regular file for reading, never blocking on a FIFO or a device:
+// 0, -1 with errno, or NOT_REGULAR (nothing opened).
+int openRegular(const char *dospath, std::FILE *&fp);
+// Rewrites the file under an exclusive lock, so that shells saving at once
+// take turns: `update` gets what the file holds now and gives the new
+// content. Symbolic links are followed; the file keeps its mode (a new one is
+// 0600). The new content goes to a new file renamed over the old one, or,
+// when the directory cannot be written, into the file itself. 0, -1 with
+// errno and the file as it was, or NOT_REGULAR.
+int updateShared(const char *dospath,
+                 const std::function<void(const std::string &now, std::string &next)> &update);
+
 // Duplicate of a descriptor that children do not inherit (saved handles).
 int dupSaved(int fd);
+
+// ---- capturing a command's output (capture.cpp) ---------------------------
+// A back-quoted command writes into `output`, a pipe read by a copier process
+// that puts the text into the file (blanks folded: a run of them as its first
+// one) until `limit` bytes are kept, then stops reading, so that a command
+// writing on ends (SIGPIPE) instead of filling the disk.
+struct Capture {
+  int pid = -1;
+  int output = -1;   // for the command's handle 1
+  int talk = -1;     // to the copier: "done" one way, its result the other
+};
+// 0, or -1 with errno (nothing started).
+int captureStart(const char *dospath, long limit, Capture &c);
+// After the command: closes `output`, waits for the copier. 0 when all was
+// kept, 1 when it stopped at the limit, -1 with errno when the file could not
+// be written.
+int captureEnd(Capture &c);
 
 // ---- the directory search (find.cpp) ---------------------------------------
 // Attribute bits of the search record.

@@ -10,6 +10,7 @@
 #include "foundation/encoding.h"
 #include "foundation/reader.h"
 #include "foundation/writer.h"
+#include "fs/zudir.h"
 #include "platform/host.h"
 
 InteractiveShell::InteractiveShell() : TovdosShell(nullptr) {}
@@ -49,48 +50,52 @@ int InteractiveShell::readline(ZuString &line) {
 History *InteractiveShell::getHistoryObject() { return &editor.history; }
 
 int loadHistory(History &history, const char *name) {
-  FileReader file;
-  if (file.open(name) != 0) {
+  if (host::isNulDevice(name)) return 0;   // the way to keep no history
+  std::FILE *fp = nullptr;
+  const int r = host::openRegular(name, fp);
+  if (r == host::NOT_REGULAR) {
+    conErr << name << ": not a regular file; the history is neither read nor saved.\n";
+    return r;
+  }
+  if (r != 0) {
     const int e = errno;
-    conErr << name << ": " << std::strerror(e ? e : ENOENT) << "\n";
+    if (e == ENOENT) return 0;   // the first start: saving makes it
+    conErr << name << ": " << std::strerror(e ? e : EIO) << "\n";
     return -1;
   }
+  StreamReader file(fp);
   history.read(file);
+  std::fclose(fp);
+  history.setFileMark(history.size());
   return 0;
 }
 
-int saveHistory(const History &history, const char *name, int keep, int count) {
+int saveHistory(History &history, const char *name, int keep, int count) {
+  if (host::isNulDevice(name)) return 0;
   const int n = count >= 0 && count < history.size() ? count : history.size();
-  // A negative size is no size: saving nothing would empty the file.
-  int first = keep > 0 ? n - keep : 0;
-  if (first < 0) first = 0;
-
-  // The new file is written beside the old one and renamed over it, so that
-  // a save that cannot complete leaves the old file as it was.
-  ZuString tmp;
-  std::FILE *fp = nullptr;
-  for (int attempt = 0; attempt < 100 && !fp; ++attempt) {
-    tmp = name;
-    tmp << ".new";
-    if (attempt > 0) tmp.addValueOf(attempt);
-    fp = host::createPrivate(tmp.chars());   // commands typed may be secret
-    if (!fp && errno != EEXIST) return -1;
-  }
-  if (!fp) return -1;
-  bool ok = true;
-  for (int i = first; i < n && ok; ++i) {
-    const ZuString *e = history[i];
-    ok = std::fwrite(e->chars(), 1, e->length(), fp) == static_cast<size_t>(e->length()) &&
-         std::fputc('\n', fp) != EOF;
-  }
-  ok = std::fflush(fp) == 0 && ok;
-  ok = !std::ferror(fp) && ok;
-  ok = std::fclose(fp) == 0 && ok;
-  if (!ok || host::rename(tmp.chars(), name) != 0) {
-    host::remove(tmp.chars());
-    return -1;
-  }
-  return 0;
+  const int from = history.fileMark() < n ? history.fileMark() : n;
+  // What other shells saved meanwhile stays: this session's entries go after
+  // it, and only then is the file cut to its newest `keep` lines.
+  const int r = host::updateShared(name, [&](const std::string &now, std::string &next) {
+    next = now;
+    if (!next.empty() && next.back() != '\n') next += '\n';
+    for (int i = from; i < n; ++i) {
+      const ZuString *e = history[i];
+      next.append(e->chars(), e->length());
+      next += '\n';
+    }
+    if (keep > 0) {   // a negative size is no size: saving nothing would empty the file
+      int lines = 0;
+      for (size_t i = next.size(); i > 0; --i) {
+        if (next[i - 1] == '\n' && ++lines > keep) {
+          next.erase(0, i);
+          break;
+        }
+      }
+    }
+  });
+  if (r == 0) history.setFileMark(n);
+  return r;
 }
 
 namespace {
@@ -98,17 +103,31 @@ namespace {
 // The one interactive shell, for the history save when a signal ends the program.
 InteractiveShell *running = nullptr;
 
-void saveNamedHistory(const History &history, int count) {
+// The file "savehist" names, with the folder abbreviations of cd ("~/.hist").
+bool historyFileName(ZuString &out) {
   const ZuString *name = properties.getString("savehist");
-  if (!name || name->empty()) return;
+  if (!name || name->empty()) return false;
+  ZuDir::filter(name->chars(), out);
+  return true;
+}
+
+void saveNamedHistory(History &history, int count) {
+  ZuString name;
+  if (!historyFileName(name)) return;
   const ZuString *size = properties.getString("histfilesize");
-  saveHistory(history, name->chars(), size ? std::atoi(size->chars()) : 0, count);
+  const int r = saveHistory(history, name.chars(), size ? std::atoi(size->chars()) : 0, count);
+  if (r == host::NOT_REGULAR) {
+    if (running && running->refusedHistory == name) return;   // said at the start
+    conErr << name << ": not a regular file; the history is not saved.\n";
+  } else if (r != 0) {
+    conErr << name << ": can't save the history: " << std::strerror(errno) << "\n";
+  }
 }
 
 // The line being typed is not part of the history yet.
 void saveOnTerminate() {
   if (!running) return;
-  const History &h = running->editor.history;
+  History &h = running->editor.history;
   saveNamedHistory(h, running->reading ? h.size() - 1 : -1);
 }
 
@@ -116,10 +135,11 @@ void saveOnTerminate() {
 
 int runInteractive() {
   InteractiveShell *shell = new InteractiveShell;
-  if (const ZuString *name = properties.getString("savehist")) {
-    if (!name->empty()) loadHistory(shell->editor.history, name->chars());
-  }
   running = shell;
+  if (ZuString name; historyFileName(name)) {
+    if (loadHistory(shell->editor.history, name.chars()) == host::NOT_REGULAR)
+      shell->refusedHistory = name;
+  }
   host::onTerminate(saveOnTerminate);
   host::interruptCatch();
 

@@ -18,15 +18,19 @@ class InteractiveShell : public TovdosShell {
 
   DosShell editor;
   bool reading = false;   // inside the editor: its last history entry is the line being typed
+  ZuString refusedHistory;  // the history file refused at the start (not a regular file)
 };
 
-// Loads the lines of the named file into history: 0, or -1 after the
-// system's message for the name on conErr.
+// Loads the lines of the named file into history: 0 (also when there is no
+// such file yet), or -1 after the system's message for the name on conErr,
+// or host::NOT_REGULAR after a message (a directory, FIFO or device).
 int loadHistory(History &history, const char *name);
-// Writes the newest `keep` entries (all when keep is 0), oldest first, one a
-// line, through a new file renamed over the old one: 0, or -1 with the old
-// file left as it was. Entries from `count` on are left out (-1: none).
-int saveHistory(const History &history, const char *name, int keep, int count = -1);
+// Adds the entries after history.fileMark() to what the file holds now, one
+// a line, and keeps its newest `keep` lines (all when keep is 0), under a
+// lock so that shells ending together lose nothing. Entries from `count` on
+// are left out (-1: none). 0 (the mark moves to the last entry saved), -1
+// with errno and the file as it was, or host::NOT_REGULAR.
+int saveHistory(History &history, const char *name, int keep, int count = -1);
 
 // Builds the interactive shell, loads the history named by "savehist", runs
 // the loop until exit or end of input, saves the history, says good bye.

@@ -124,6 +124,28 @@ bool isStandard(const Reader *r) {
   return r && typeid(*r) == typeid(StreamReader) && static_cast<const StreamReader *>(r)->fp() == stdin;
 }
 
+// A redirection of the command that could not take all of its output (a full
+// disk): reported, and the command fails.
+// Memory ran out while the command was built or ran (its text may be cut):
+// said once, and the command fails.
+bool outOfMemorySince(int failures) {
+  if (!allocationFailedSince(failures)) return false;
+  conErr << "tovdos: out of memory\n";
+  return true;
+}
+
+bool outputLost(TovdosShell &shell) {
+  for (Writer *w : {*shell.outSlot(), *shell.errSlot()}) {
+    if (!w || isStandard(w, stdout) || isStandard(w, stderr)) continue;
+    if (const int e = w->writeError()) {
+      const FileWriter *file = dynamic_cast<const FileWriter *>(w);
+      conErr << (file ? file->path().chars() : "output") << ": " << std::strerror(e) << "\n";
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // Only what a command redirected is replaced; most commands redirect nothing.
@@ -391,8 +413,13 @@ int TovdosShell::rebuild(const ZuString &piece, ZuString &rebuilt) {
 
 int TovdosShell::interpret1(const ZuString &piece) {
   errno = 0;
+  const int failures = allocationFailures();
   ZuString rebuilt;
   if (rebuild(piece, rebuilt) == 0) return 0;
+  if (outOfMemorySince(failures)) {
+    exitCode = 1;
+    return 0;
+  }
   return interpret2(rebuilt);
 }
 
@@ -405,6 +432,7 @@ void TovdosShell::removeHereDocument() {
 int TovdosShell::interpret2(const ZuString &text) {
   // The one place where signals that came meanwhile are acted on.
   if (host::checkSignals()) return interrupted();
+  const int failures = allocationFailures();
   // Values of variables are data in an external line; everything else gets
   // the line without the marks.
   ZuString marked(text);
@@ -427,12 +455,16 @@ int TovdosShell::interpret2(const ZuString &text) {
   if (const TovdosCommand *builtin = static_cast<const TovdosCommand *>(command.get(key))) {
     ZuString expanded;
     flushAll();
-    if (explode4internal(args, expanded) != 0) {
+    const bool expandedOk = explode4internal(args, expanded) == 0;
+    if (!expandedOk || outOfMemorySince(failures)) {
+      if (expandedOk) exitCode = 1;
       resetStreams();
       removeHereDocument();
       return 0;
     }
     const int r = builtin->handler(*this, expanded);
+    // The status a failed program leaves.
+    if (outputLost(*this) || outOfMemorySince(failures)) exitCode = 1;
     resetStreams();
     removeHereDocument();
     return r != 0 ? -1 : 0;
@@ -449,7 +481,8 @@ int TovdosShell::interpret2(const ZuString &text) {
     flushAll();
     if (explode4external(marked, expanded) == 0) {
       flushAll();
-      exitCode = mySystem(expanded.chars());
+      if (outOfMemorySince(failures)) exitCode = 1;
+      else exitCode = mySystem(expanded.chars());
     } else {
       exitCode = 1;
     }

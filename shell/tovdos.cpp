@@ -1,6 +1,7 @@
 // The program entry: options, the start-up script, then the interactive shell.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "foundation/writer.h"
 #include "foundation/zuhash.h"
@@ -155,6 +156,7 @@ void findRcFile(const char *program) {
   homeDir.trim();
   const ZuString prog(program);
   const int sep = prog.findLastOf("/\\:");
+  std::string refused;   // the full name of a file refused in the current directory
   for (const char *name : names) {
     ZuString candidates[4];
     candidates[0] = name;
@@ -162,10 +164,19 @@ void findRcFile(const char *program) {
     candidates[2] << '\\' << name;
     if (sep >= 0) candidates[3].append(prog.chars(), sep) << '\\' << name;
     for (const ZuString &c : candidates) {
-      if (!c.empty() && exists(c)) {
-        rcFileName = c;
-        return;
+      if (c.empty() || !exists(c)) continue;
+      std::string full;
+      if (host::fullpath(c.chars(), full) == 0 && full == refused) continue;   // home is here
+      // Anyone may leave a file in the current directory (a shared one, a
+      // download): only one of the user's own, that nobody else can change, runs.
+      host::FileStatus st;
+      if (&c == &candidates[0] && (host::stat(c.chars(), st) != 0 || !st.trusted)) {
+        conErr << c << ": start-up script not run: it belongs to another user or others may write it.\n";
+        refused = full;
+        continue;
       }
+      rcFileName = c;
+      return;
     }
   }
 }

@@ -1,7 +1,9 @@
-// The history file: loading, saving the newest entries, and a failed save
-// that leaves the old file as it was.
+// The history file: loading, saving merged with what other shells saved,
+// links, modes, stale files, names that are no regular file, and a failed
+// save that leaves the old file as it was.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -47,6 +49,8 @@ TEST_F(HistFile, KeepsTheNewestEntriesOldestFirst) {
   EXPECT_EQ(text.substr(text.size() - 8), "cmd 249\n");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100);
   for (int keep : {0, 250, 1000, -5}) {
+    std::filesystem::remove(dir + "/hist");
+    history.setFileMark(0);
     ASSERT_EQ(saveHistory(history, name.c_str(), keep), 0);
     const std::string all = slurp(dir + "/hist");
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 250) << keep;
@@ -57,29 +61,83 @@ TEST_F(HistFile, KeepsTheNewestEntriesOldestFirst) {
   EXPECT_STREQ(back[0]->chars(), "cmd 0");
   EXPECT_STREQ(back[-1]->chars(), "cmd 249");
   // Entries from `count` on (the line being typed) are left out.
+  std::filesystem::remove(dir + "/hist");
+  history.setFileMark(0);
   ASSERT_EQ(saveHistory(history, name.c_str(), 0, 3), 0);
   EXPECT_EQ(slurp(dir + "/hist"), "cmd 0\ncmd 1\ncmd 2\n");
 }
 
-TEST_F(HistFile, OnlyItsOwnerCanReadTheSavedFile) {
-  fill(3);
+// What other shells saved since this one loaded the file stays; this
+// session's entries follow it, then the file is cut to its newest lines.
+TEST_F(HistFile, SavingMergesWithWhatTheFileHoldsNow) {
   const std::string name = dosName("hist");
-  std::ofstream(dir + "/hist") << "old\n";
-  chmod((dir + "/hist").c_str(), 0644);
+  file("hist", "a\nb\n");
+  ASSERT_EQ(loadHistory(history, name.c_str()), 0);
+  history << ZuString("mine 1") << ZuString("mine 2");
+  file("hist", "a\nb\nother\nno line feed");   // another shell saved meanwhile
   ASSERT_EQ(saveHistory(history, name.c_str(), 0), 0);
+  EXPECT_EQ(slurp(dir + "/hist"), "a\nb\nother\nno line feed\nmine 1\nmine 2\n");
+  // Saved once, not twice: a second save adds only what came after.
+  history << ZuString("mine 3");
+  ASSERT_EQ(saveHistory(history, name.c_str(), 3), 0);
+  EXPECT_EQ(slurp(dir + "/hist"), "mine 1\nmine 2\nmine 3\n");
+  ASSERT_EQ(saveHistory(history, name.c_str(), 0), 0);
+  EXPECT_EQ(slurp(dir + "/hist"), "mine 1\nmine 2\nmine 3\n");
+}
+
+TEST_F(HistFile, TheFileKeepsItsModeAndANewOneIsPrivate) {
+  fill(3);
+  file("shared", "old\n", 0640);
+  ASSERT_EQ(saveHistory(history, dosName("shared").c_str(), 0), 0);
+  history.setFileMark(0);
+  ASSERT_EQ(saveHistory(history, dosName("new").c_str(), 0), 0);
   struct stat st;
-  ASSERT_EQ(stat((dir + "/hist").c_str(), &st), 0);
+  ASSERT_EQ(stat((dir + "/shared").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ASSERT_EQ(stat((dir + "/new").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(HistFile, ASaveThatCannotBeRenamedLeavesNothingBehind) {
-  file("hist/inside", "x");   // the name is a directory: the new file cannot replace it
-  fill(3);
-  EXPECT_EQ(saveHistory(history, dosName("hist").c_str(), 0), -1);
-  EXPECT_EQ(slurp(dir + "/hist/inside"), "x");
-  int entries = 0;
-  for (const auto &e : std::filesystem::directory_iterator(dir)) entries += !e.is_directory();
-  EXPECT_EQ(entries, 0);
+// The link stays a link and its target gets the entries, also through a
+// chain of relative links.
+TEST_F(HistFile, ASymbolicLinkIsWrittenThrough) {
+  file("real/hist", "old\n", 0600);
+  ASSERT_EQ(symlink("real/hist", (dir + "/step").c_str()), 0);
+  ASSERT_EQ(symlink("step", (dir + "/hist").c_str()), 0);
+  fill(1);
+  ASSERT_EQ(saveHistory(history, dosName("hist").c_str(), 0), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/hist"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/step"));
+  EXPECT_EQ(slurp(dir + "/real/hist"), "old\ncmd 0\n");
+}
+
+// Names left by saves killed half-way are removed, and saving goes on.
+TEST_F(HistFile, StaleNewFilesAreCleanedUp) {
+  file("hist", "old\n");
+  for (const char *stale : {"hist.new", "hist.new1", "hist.new2"}) file(stale, "half");
+  fill(1);
+  ASSERT_EQ(saveHistory(history, dosName("hist").c_str(), 0), 0);
+  EXPECT_EQ(slurp(dir + "/hist"), "old\ncmd 0\n");
+  const auto names = std::distance(std::filesystem::directory_iterator(dir),
+                                    std::filesystem::directory_iterator());
+  EXPECT_EQ(names, 1);
+}
+
+// Neither read nor written, and nothing waits for a writer on the FIFO.
+TEST_F(HistFile, ADirectoryOrFifoIsRefused) {
+  mkdir("adir");
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  fill(2);
+  for (const char *name : {"adir", "fifo"}) {
+    SCOPED_TRACE(name);
+    History loaded;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadHistory(loaded, dosName(name).c_str()), host::NOT_REGULAR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              dosName(name) + ": not a regular file; the history is neither read nor saved.\n");
+    EXPECT_EQ(saveHistory(history, dosName(name).c_str(), 0), host::NOT_REGULAR);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir + "/adir"));
   EXPECT_EQ(saveHistory(history, dosName("no\\such\\dir\\hist").c_str(), 0), -1);
 }
 
@@ -103,11 +161,10 @@ TEST_F(HistFile, AWriteErrorLeavesTheOldFile) {
   EXPECT_EQ(files, 1);   // the unfinished new file is gone
 }
 
-TEST_F(HistFile, AnUnreadableFileIsReportedAndLeavesTheHistoryEmpty) {
+TEST_F(HistFile, AMissingFileIsTheFirstStart) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(loadHistory(history, dosName("missing").c_str()), -1);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, dosName("missing") + ": No such file or directory\n");
+  EXPECT_EQ(loadHistory(history, dosName("missing").c_str()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(history.size(), 0);
 }
 

@@ -189,7 +189,8 @@ TEST(ConsolePty, HistorySubstitution) {
 TEST(ConsolePty, HistoryFileRoundTrip) {
   PtySession first;
   ASSERT_TRUE(startShell(first, {"-Dprompt=$$ ", "-Dsavehist=hist", "-Dhistfilesize=2"}));
-  EXPECT_TRUE(first.waitForText("hist: No such file or directory")) << "nothing to load yet";
+  // Nothing to load yet: the first start, not an error.
+  EXPECT_FALSE(first.screen().contains("No such file")) << first.describe();
   ASSERT_TRUE(run(first, "print a"));
   ASSERT_TRUE(run(first, "print b"));
   ASSERT_TRUE(run(first, "print c"));

@@ -172,7 +172,7 @@ TEST(Faults, HistorySaveOnAFullDiskKeepsTheOldFile) {
   EXPECT_TRUE(namesStarting(s.dir, "hist.txt.").empty()) << "a partial file was left behind";
 }
 
-TEST(Faults, HistorySaveInAnUnwritableDirectoryKeepsTheOldFile) {
+TEST(Faults, HistorySaveInAnUnwritableDirectoryRewritesTheFileInPlace) {
   Scratch s;
   fs::create_directory(s / "ro");
   spit(s / "ro/hist.txt", oldHistory);
@@ -191,7 +191,8 @@ TEST(Faults, HistorySaveInAnUnwritableDirectoryKeepsTheOldFile) {
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(slurp(s / "ro/hist.txt"), oldHistory);
+  // The file may be written: the entry is added where it is.
+  EXPECT_EQ(slurp(s / "ro/hist.txt"), oldHistory + "print x\n");
   EXPECT_EQ(namesStarting(s / "ro", "hist.txt.").size(), 0u);
 }
 

@@ -1,0 +1,207 @@
+// Files that several shells read and rewrite at once (the history file):
+// opened without blocking on FIFOs or devices, rewritten under a lock.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "platform/host.h"
+
+namespace host {
+
+namespace {
+
+// The file a chain of symbolic links ends at (the name itself when it is no
+// link), so that a rewrite replaces the target and not the link.
+std::string followLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+    if (n < 0) break;
+    std::string target(buf, static_cast<size_t>(n));
+    if (target.empty() || target[0] != '/') {
+      const size_t slash = path.rfind('/');
+      target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+    }
+    path = target;
+  }
+  return path;
+}
+
+bool writeAll(int fd, const char *p, size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, p, n, at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+    at += w;
+  }
+  return true;
+}
+
+bool readAll(int fd, std::string &out) {
+  out.clear();
+  char buf[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
+}
+
+// An exclusive lock, waited for a bounded time: a shell that stopped while
+// it held one must not keep the others from ending.
+bool lockExclusive(int fd) {
+  for (int waited = 0; waited < 10000; waited += 10) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    ::poll(nullptr, 0, 10);
+  }
+  errno = EWOULDBLOCK;
+  return false;
+}
+
+// Opens the file without blocking (a FIFO would wait for a writer), then
+// lets only a regular file through. 0, -1 with errno, or NOT_REGULAR.
+int openNonBlocking(const std::string &path, int flags, int &fd) {
+  struct ::stat sb{};
+  fd = -1;
+  if (::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode)) return NOT_REGULAR;
+  fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EISDIR ? NOT_REGULAR : -1;
+  if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+    const int r = S_ISREG(sb.st_mode) ? -1 : NOT_REGULAR;
+    const int e = errno;
+    ::close(fd);
+    fd = -1;
+    errno = e;
+    return r;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return 0;
+}
+
+// Names of earlier saves that were killed half-way: NAME.new, NAME.new1, ...
+void removeStale(const std::string &tmp) {
+  ::unlink(tmp.c_str());
+  for (int i = 1; ::unlink((tmp + std::to_string(i)).c_str()) == 0; ++i) {
+  }
+}
+
+// The new content beside the file, renamed over it: a save that cannot
+// complete leaves the old file whole. -1 with errno.
+int replaceByRename(const std::string &path, const struct ::stat &old, const std::string &next) {
+  const std::string tmp = path + ".new";
+  removeStale(tmp);   // we hold the lock: nobody else is writing one
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  bool ok = writeAll(fd, next.data(), next.size(), 0);
+  if (ok) {
+    // The file keeps its mode (and its owner, where we may give it).
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    [[maybe_unused]] const int owner = ::fchown(fd, old.st_uid, old.st_gid);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  const int err = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int e = ok ? errno : err;
+    ::unlink(tmp.c_str());
+    errno = e;
+    return -1;
+  }
+  return 0;
+}
+
+// The directory cannot be written but the file can: rewritten where it is.
+// What only grows is appended; on a failure the old content is put back.
+int rewriteInPlace(int fd, const std::string &now, const std::string &next) {
+  const bool appends = next.size() >= now.size() && next.compare(0, now.size(), now) == 0;
+  const size_t from = appends ? now.size() : 0;
+  if (writeAll(fd, next.data() + from, next.size() - from, static_cast<off_t>(from)) &&
+      ::ftruncate(fd, static_cast<off_t>(next.size())) == 0 && ::fsync(fd) == 0)
+    return 0;
+  const int e = errno;
+  if (appends || writeAll(fd, now.data(), now.size(), 0)) {
+    [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(now.size()));
+  }
+  errno = e;
+  return -1;
+}
+
+}  // namespace
+
+int openRegular(const char *dospath, std::FILE *&fp) {
+  fp = nullptr;
+  std::string path;
+  if (toHost(dospath, path) != 0) return -1;
+  int fd = -1;
+  if (const int r = openNonBlocking(path, O_RDONLY, fd); r != 0) return r;
+  fp = ::fdopen(fd, "rb");
+  if (!fp) {
+    ::close(fd);
+    return -1;
+  }
+  return 0;
+}
+
+int updateShared(const char *dospath,
+                 const std::function<void(const std::string &, std::string &)> &update) {
+  std::string name;
+  if (toHost(dospath, name) != 0) return -1;
+  const std::string path = followLinks(name);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = -1;
+    int r = openNonBlocking(path, O_RDWR | O_CREAT, fd);
+    bool writable = r == 0;
+    if (r == -1 && (errno == EACCES || errno == EPERM || errno == EROFS))
+      r = openNonBlocking(path, O_RDONLY, fd);   // it may still be replaced
+    if (r != 0) return r;
+    // Another shell may have replaced the file while we waited: lock the
+    // file that the name holds now.
+    struct ::stat held, named;
+    if (!lockExclusive(fd) || ::fstat(fd, &held) != 0) {
+      const int e = errno;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
+    if (::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+        named.st_dev != held.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    std::string now, next;
+    if (!readAll(fd, now)) {
+      const int e = errno;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
+    update(now, next);
+    int done = replaceByRename(path, held, next);
+    if (done != 0 && (errno == EACCES || errno == EPERM) && writable)
+      done = rewriteInPlace(fd, now, next);
+    const int e = errno;
+    ::close(fd);   // and the lock with it
+    errno = e;
+    return done;
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+}  // namespace host
