@@ -111,6 +111,7 @@ int runInteractive() {
   host::onTerminate(saveOnTerminate);
 
   shell->mainloop();
+  const int status = shell->exitStatus();
 
   host::terminalRestore();
   saveNamedHistory(shell->editor.history, -1);
@@ -118,5 +119,5 @@ int runInteractive() {
   conOut << "\nGood bye!\n";
   std::fflush(stdout);
   delete shell;
-  return 0;
+  return status < 0 || status > 255 ? 1 : status;
 }

@@ -14,6 +14,7 @@
 #include "editor/history.h"
 #include "exec/backquote.h"
 #include "exec/mysystem.h"
+#include "exec/shell4.h"
 #include "fs/wildcard.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
@@ -26,9 +27,10 @@ ZuHash functions(256);
 
 namespace {
 
-// Main loops running in the whole program, nested ones included.
-int activeLoops = 0;
-constexpr int maxLoops = 50;
+// Nesting levels held in the whole program, and whether one was refused.
+int activeLevels = 0;
+constexpr int maxLevels = 50;
+bool unwindingNow = false;
 
 struct CommandRow {
   const char *name;
@@ -61,6 +63,8 @@ void fillCommandTable() {
     wrapped << name << "__";
     TovdosShell::command.put(wrapped, new TovdosCommand(row.handler));
   }
+  for (const char *name : {"if", "__if__", "else", "__else__"})
+    static_cast<TovdosCommand *>(TovdosShell::command.get(name))->ownArgs = true;
 }
 
 // Built-ins write through stdio while programs write to the handles: flush
@@ -139,19 +143,107 @@ void TovdosShell::popPrompt() {
 
 const ZuString *TovdosShell::topPrompt() const { return static_cast<const ZuString *>(nesting.top()); }
 
-int TovdosShell::mainloop() {
-  if (activeLoops >= maxLoops) {
+NestingLevel::NestingLevel() : refused_(activeLevels >= maxLevels) {
+  if (!refused_) {
+    ++activeLevels;
+  } else if (!unwindingNow) {
     conErr << "!!! too deep nesting shell !!!\n";
-    return -1;
+    unwindingNow = true;
   }
-  ++activeLoops;
+}
+
+NestingLevel::~NestingLevel() {
+  if (!refused_) --activeLevels;
+  if (activeLevels <= 1) unwindingNow = false;
+}
+
+bool NestingLevel::unwinding() { return unwindingNow; }
+
+int TovdosShell::mainloop() {
+  const NestingLevel level;
+  if (level.refused()) return -1;
   for (;;) {
+    if (NestingLevel::unwinding()) return -1;
     ZuString cmd;
     if (readcommand(cmd) < 0) break;
     if (interpret(cmd) == -1) break;
   }
-  --activeLoops;
-  return 0;
+  return NestingLevel::unwinding() ? -1 : 0;
+}
+
+namespace {
+
+// While a nested shell runs, the standard handles 1 and 2 point where the
+// calling shell's writers go (a file, a pipe, nul, each other), so that the
+// nested built-ins, writing to the handles, and its programs, inheriting
+// them, all follow the caller's redirection. The caller's writers are set
+// aside meanwhile (the nested shell may be the caller itself, a recursive
+// subroutine, whose commands replace their writers); all is put back after.
+class HandlesFollowWriters {
+ public:
+  explicit HandlesFollowWriters(TovdosShell &shell) : shell(shell), out(*shell.outSlot()), err(*shell.errSlot()) {
+    flushAll();
+    const auto *outClone = dynamic_cast<const WriterClone *>(out);
+    const auto *errClone = dynamic_cast<const WriterClone *>(err);
+    if (!errClone) follow(handle2, err, stderr);
+    if (!outClone) follow(handle1, out, stdout);
+    if (outClone) handle1.set(2);
+    if (errClone) handle2.set(1);
+    *shell.outSlot() = new StreamWriter(stdout);
+    *shell.errSlot() = new StreamWriter(stderr);
+  }
+  ~HandlesFollowWriters() {
+    flushAll();
+    delete *shell.outSlot();
+    delete *shell.errSlot();
+    *shell.outSlot() = out;
+    *shell.errSlot() = err;
+    handle1.reset();
+    handle2.reset();
+  }
+  HandlesFollowWriters(const HandlesFollowWriters &) = delete;
+  HandlesFollowWriters &operator=(const HandlesFollowWriters &) = delete;
+
+ private:
+  static void follow(Redirect &handle, Writer *w, std::FILE *standard) {
+    if (dynamic_cast<NullWriter *>(w)) {
+      handle.switchTo("nul", "w");
+      return;
+    }
+    const auto *stream = dynamic_cast<StreamWriter *>(w);
+    if (stream && stream->fp() != standard && stream->fd() >= 0) handle.set(stream->fd());
+  }
+
+  TovdosShell &shell;
+  Writer *out;
+  Writer *err;
+  Redirect handle1{1};
+  Redirect handle2{2};
+};
+
+}  // namespace
+
+int TovdosShell::runNested(TovdosShell &nested) {
+  int r;
+  {
+    const HandlesFollowWriters handles(*this);
+    nested.exitCode = exitCode;
+    nested.lastResult = 0;
+    r = nested.mainloop();
+    exitCode = nested.exitCode;
+    lastResult = nested.lastResult;
+  }
+  if (r < 0) fail();
+  return r;
+}
+
+int TovdosShell::interpretNested(const ZuString &line) {
+  const NestingLevel level;
+  if (level.refused()) {
+    fail();
+    return 0;
+  }
+  return interpret(line);
 }
 
 // History and brace substitution of pendingLine: 0, or -1 when the line is
@@ -179,7 +271,10 @@ int TovdosShell::substituteLine() {
       pendingLine = result;
     }
   }
-  if (properties.get("bracexp")) brace_expand(pendingLine);
+  if (properties.get("bracexp") && brace_expand(pendingLine) != 0) {
+    fail();   // reported; the line does not run
+    return -1;
+  }
   pendingLine.trim();
   return 0;
 }
@@ -267,11 +362,14 @@ int TovdosShell::readcommand(ZuString &cmd) {
 }
 
 int TovdosShell::interpret(const ZuString &command) {
+  if (NestingLevel::unwinding()) return -1;
   const ZuString text(command);
   const char *s = text.chars();
   const int n = text.length();
   bool quoted = false;
   int start = 0;
+  bool skip = false;   // the part after the operator just passed does not run
+  int lastRun = 0;     // the result of the last part that ran
   for (int i = 0; i < n;) {
     const char c = s[i];
     if (charLen(s, i, n) == 2) {
@@ -281,15 +379,20 @@ int TovdosShell::interpret(const ZuString &command) {
     if (c == '"') {
       quoted = !quoted;
     } else if (!quoted && i + 1 < n && s[i + 1] == c && (c == '&' || c == '|')) {
-      const int r = interpret1(ZuString(s + start, i - start));
-      if (c == '&' ? exitCode != 0 : exitCode == 0) return r;
+      // A part of the chain that does not run leaves the result as it is,
+      // so "||" after a failed "&&" part runs.
+      if (!skip) lastRun = interpret1(ZuString(s + start, i - start));
+      if (NestingLevel::unwinding()) return -1;
+      skip = (c == '&') == (lastResult != 0);
       i += 2;
       start = i;
       continue;
     }
     ++i;
   }
-  return start == 0 ? interpret1(text) : interpret1(ZuString(s + start, n - start));
+  if (start == 0) return interpret1(text);
+  if (skip) return lastRun;
+  return interpret1(ZuString(s + start, n - start));
 }
 
 // The word's extension has an interpreter registered with suffix: the
@@ -387,12 +490,18 @@ void TovdosShell::removeHereDocument() {
 }
 
 int TovdosShell::interpret2(const ZuString &text) {
+  ZuString word, args;
+  // A brace definition's body is expanded when it runs, not when defined.
+  text.splitTo(word, args);
+  if (word.lastchar() == '{') {
+    sub_brace_start(*this, word, args);
+    return 0;
+  }
   ZuString line(text);
   if (VariableFilter::applies(line)) {
     VariableFilter expand(*this);
     expand(line);
   }
-  ZuString word, args;
   line.splitTo(word, args);
   if (word.lastchar() == '{') {
     sub_brace_start(*this, word, args);
@@ -403,9 +512,13 @@ int TovdosShell::interpret2(const ZuString &text) {
   key.downcase();
 
   if (const TovdosCommand *builtin = static_cast<const TovdosCommand *>(command.get(key))) {
+    lastResult = 0;
     ZuString expanded;
     flushAll();
-    if (explode4internal(args, expanded) != 0) {
+    if (builtin->ownArgs) {
+      expanded = args;
+    } else if (explode4internal(args, expanded) != 0) {
+      fail();
       resetStreams();
       removeHereDocument();
       return 0;
@@ -417,25 +530,42 @@ int TovdosShell::interpret2(const ZuString &text) {
   }
 
   if (BufferedShell *sub = dynamic_cast<BufferedShell *>(functions.get(key))) {
-    ZuVector *argv = new ZuVector;
-    argv->append(new ZuString(word));
-    args.splitTo(*argv);
-    sub->setArgv(argv);
-    sub->mainloop();
+    callSub(*sub, word, args);
   } else {
     ZuString expanded;
     flushAll();
     if (explode4external(line, expanded) == 0) {
       flushAll();
-      exitCode = mySystem(expanded.chars());
+      setExitStatus(mySystem(expanded.chars()));
+    } else {
+      fail();
     }
   }
   removeHereDocument();
   return 0;
 }
 
+// The call line's redirections and pipe take the whole run of the body;
+// they and the expansion stages never reach its arguments.
+int TovdosShell::callSub(BufferedShell &sub, const ZuString &word, const ZuString &args) {
+  lastResult = 0;
+  ZuString expanded;
+  flushAll();
+  int r = -1;
+  if (explode4internal(args, expanded) == 0) {
+    ZuVector *argv = new ZuVector;
+    argv->append(new ZuString(word));
+    expanded.splitTo(*argv);
+    r = sub.call(*this, argv);
+  } else {
+    fail();
+  }
+  resetStreams();
+  return r;
+}
+
 int cmd_eval(TovdosShell &shell, const ZuString &args) {
   OneLineShell nested(&shell, args);
-  nested.mainloop();
+  shell.runNested(nested);
   return 0;
 }
