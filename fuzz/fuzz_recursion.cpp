@@ -50,6 +50,10 @@ FUZZ_TARGET(recursion) {
   const char *oldPath = std::getenv("PATH");
   const std::string savedPath = oldPath ? oldPath : "";
   setenv("PATH", "/nonexistent", 1);
+  // Back-quote captures go to temporary files, never into the current folder.
+  const char *oldTemp = std::getenv("TEMP");
+  const std::string savedTemp = oldTemp ? oldTemp : "";
+  setenv("TEMP", "/tmp", 1);
   const bool hadStandalone = properties.get("standalone") != nullptr;
   const bool hadBackquote = properties.get("backquote") != nullptr;
   properties.put("standalone", new ZuString("1"));
@@ -91,4 +95,6 @@ FUZZ_TARGET(recursion) {
   if (!hadBackquote) properties.remove("backquote");
   if (oldPath) setenv("PATH", savedPath.c_str(), 1);
   else unsetenv("PATH");
+  if (oldTemp) setenv("TEMP", savedTemp.c_str(), 1);
+  else unsetenv("TEMP");
 }
