@@ -154,7 +154,7 @@ NestingLevel::NestingLevel() : refused_(activeLevels >= maxLevels) {
 
 NestingLevel::~NestingLevel() {
   if (!refused_) --activeLevels;
-  if (activeLevels <= 1) unwindingNow = false;
+  if (activeLevels == 0) unwindingNow = false;
 }
 
 bool NestingLevel::unwinding() { return unwindingNow; }
@@ -163,7 +163,11 @@ int TovdosShell::mainloop() {
   const NestingLevel level;
   if (level.refused()) return -1;
   for (;;) {
-    if (NestingLevel::unwinding()) return -1;
+    // The nested runs end; the outermost loop goes on with its next command.
+    if (unwindingNow) {
+      if (activeLevels > 1) return -1;
+      unwindingNow = false;
+    }
     ZuString cmd;
     if (readcommand(cmd) < 0) break;
     if (interpret(cmd) == -1) break;
@@ -362,7 +366,7 @@ int TovdosShell::readcommand(ZuString &cmd) {
 }
 
 int TovdosShell::interpret(const ZuString &command) {
-  if (NestingLevel::unwinding()) return -1;
+  if (NestingLevel::unwinding()) return 0;
   const ZuString text(command);
   const char *s = text.chars();
   const int n = text.length();
@@ -382,7 +386,7 @@ int TovdosShell::interpret(const ZuString &command) {
       // A part of the chain that does not run leaves the result as it is,
       // so "||" after a failed "&&" part runs.
       if (!skip) lastRun = interpret1(ZuString(s + start, i - start));
-      if (NestingLevel::unwinding()) return -1;
+      if (NestingLevel::unwinding()) return 0;   // the loop ends or goes on
       skip = (c == '&') == (lastResult != 0);
       i += 2;
       start = i;

@@ -32,7 +32,8 @@ class TovdosCommand : public ZuObject {
 // One level of the interpreter's nesting. Every re-entry holds one while it
 // runs: a shell loop, the command of a one-line if or else, a back-quoted
 // command. At most 50 are held at once; the one refused gives the nesting
-// message, and every nested run then ends, back to the outermost loop.
+// message, and every nested run then ends, back to the outermost loop,
+// which goes on with its next command.
 class NestingLevel {
  public:
   NestingLevel();
