@@ -4,9 +4,11 @@
 // promises: no crash, no unbounded depth or memory, the nesting levels all
 // given back, and the tables left as they were.
 //
-// Only built-ins and the subroutines x, y, z (defined empty first) are meant
-// to run; a word that still reaches the program runner finds no program (no
-// PATH, no command processor), so nothing outside is ever started.
+// Only built-ins and subroutines are meant to run: every other word a token
+// can put first is defined as an empty subroutine. A word that still reaches
+// the program runner finds no program (no PATH, no command processor), so
+// nothing outside is ever started. Loops multiply what they run, as loops
+// do, so an input holds at most a few.
 #include <cstdlib>
 #include <string>
 
@@ -28,7 +30,11 @@ const char *const tokens[] = {
 };
 constexpr int tokenCount = sizeof tokens / sizeof tokens[0];
 
-const char *const names[] = {"x", "y", "z", "a", "then", "v", "end", "x{", "y{", "z{"};
+// Names that can be defined, and words that can come first on a line.
+const char *const names[] = {"x",  "y",     "z",      "a",  "then", "end", "endsub",
+                             "v",  "a==b",  "$1",     "\"", "(a",   "b)",  "}",
+                             "x{", "y{",    "z{",     "$Qx$Q"};
+constexpr int maxLoops = 3;
 
 // Lines: at most this many, of at most this many tokens, so that a body that
 // calls another several times stays within a fraction of a second.
@@ -46,7 +52,8 @@ void clearTables() {
 
 FUZZ_TARGET(recursion) {
   clearTables();
-  for (const char *n : {"x", "y", "z"}) functions.put(n, new BufferedShell);
+  for (const char *n : names)
+    if (n[std::char_traits<char>::length(n) - 1] != '{') functions.put(n, new BufferedShell);
   const char *oldPath = std::getenv("PATH");
   const std::string savedPath = oldPath ? oldPath : "";
   setenv("PATH", "/nonexistent", 1);
@@ -61,9 +68,10 @@ FUZZ_TARGET(recursion) {
 
   BufferedShell script;
   std::string line;
-  int lines = 0, count = 0;
+  int lines = 0, count = 0, loops = 0;
   for (size_t i = 0; i < size && lines < maxLines; ++i) {
     const char *t = tokens[data[i] % tokenCount];
+    if (std::char_traits<char>::compare(t, "foreach", 7) == 0 && ++loops > maxLoops) t = "print";
     if (t[0] == '\n' || count == maxTokens) {
       script.append(new ZuString(line.c_str()));
       line.clear();
