@@ -11,6 +11,7 @@
 #include "commands/bufshell.h"
 #include "commands/commands.h"
 #include "editor/history.h"
+#include "foundation/encoding.h"
 #include "foundation/reader.h"
 #include "foundation/writer.h"
 #include "fs/zudir.h"
@@ -61,6 +62,29 @@ int skipBlock(TovdosShell &shell, bool elseEnds, ZuString &line) {
   }
 }
 
+// Splits off the first word as splitTo does, except that with back-quotes on
+// a back-quoted command stays whole in the word it stands in, blanks and all.
+void splitOperand(const ZuString &text, ZuString &word, ZuString &rest) {
+  const ZuString src(text);   // word or rest may be text
+  const char *t = src.chars();
+  const int n = src.length();
+  const bool backquotes = properties.get("backquote") != nullptr;
+  int i = 0;
+  while (i < n && isWhite(t[i])) ++i;
+  const int start = i;
+  bool quoted = false, command = false;
+  while (i < n) {
+    const char c = t[i];
+    if (c == '`' && backquotes) command = !command;
+    else if (c == '"' && !command) quoted = !quoted;
+    else if (isWhite(c) && !quoted && !command) break;
+    i += ZuEncoding::charLen(t + i, n - i);
+  }
+  word.assign(t + start, i - start);
+  rest.assign(t + i, n - i);
+  rest.trim();
+}
+
 // An operand as any argument has it, with folder abbreviations and
 // back-quotes expanded. 0, or -1 after a message.
 int expandOperand(TovdosShell &shell, ZuString &word) {
@@ -76,34 +100,37 @@ int expandOperand(TovdosShell &shell, ZuString &word) {
 // expansion; rest receives what follows the condition.
 int condition(TovdosShell *shell, const ZuString &args, ZuString &rest) {
   ZuString w, r;
-  args.splitTo(w, r);
+  splitOperand(args, w, r);
   bool outcome = false;
   if (w.icompare("not") == 0) {
     outcome = true;
-    r.splitTo(w, r);
+    splitOperand(r, w, r);
   }
   bool holds;
   if (w.icompare("exist") == 0) {
     ZuString name;
-    r.splitTo(name, r);
+    splitOperand(r, name, r);
     if (shell && expandOperand(*shell, name) != 0) return -1;
     TovdosShell::dequote(name);
     holds = ZuDir::access(name.chars()) == 0;
   } else if (w.icompare("errorlevel") == 0) {
     ZuString n;
-    r.splitTo(n, r);
+    splitOperand(r, n, r);
     holds = shell && shell->exitStatus() >= std::atoi(n.chars());
   } else if (const char *eq = std::strstr(w.chars(), "==")) {
     ZuString left(w.chars(), static_cast<int>(eq - w.chars()));
     left.trim();
     ZuString right(eq + 2);
-    if (right.empty()) r.splitTo(right, r);
+    if (right.empty()) splitOperand(r, right, r);
     if (shell && (expandOperand(*shell, left) != 0 || expandOperand(*shell, right) != 0)) return -1;
     holds = left == right;
   } else {
     ZuString op, right;
-    r.splitTo(op, r);
-    r.splitTo(right, r);
+    splitOperand(r, op, r);
+    splitOperand(r, right, r);
+    // "a ==b": right is the command's, not an operand.
+    const bool operand = !op.startsWith("==") || op == "==";
+    if (shell && (expandOperand(*shell, w) != 0 || (operand && expandOperand(*shell, right) != 0))) return -1;
     const int a = std::atoi(w.chars()), b = std::atoi(right.chars());
     if (op == "==" || op == "=") {
       holds = w == right;

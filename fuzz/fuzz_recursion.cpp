@@ -10,6 +10,7 @@
 // nothing outside is ever started. Loops multiply what they run, as loops
 // do, so an input holds at most a few.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "commands/bufshell.h"
@@ -53,7 +54,7 @@ void clearTables() {
 FUZZ_TARGET(recursion) {
   clearTables();
   for (const char *n : names)
-    if (n[std::char_traits<char>::length(n) - 1] != '{') functions.put(n, new BufferedShell);
+    if (n[std::strlen(n) - 1] != '{') functions.put(n, new BufferedShell);
   const char *oldPath = std::getenv("PATH");
   const std::string savedPath = oldPath ? oldPath : "";
   setenv("PATH", "/nonexistent", 1);
@@ -71,7 +72,7 @@ FUZZ_TARGET(recursion) {
   int lines = 0, count = 0, loops = 0;
   for (size_t i = 0; i < size && lines < maxLines; ++i) {
     const char *t = tokens[data[i] % tokenCount];
-    if (std::char_traits<char>::compare(t, "foreach", 7) == 0 && ++loops > maxLoops) t = "print";
+    if (std::strncmp(t, "foreach", 7) == 0 && ++loops > maxLoops) t = "print";
     if (t[0] == '\n' || count == maxTokens) {
       script.append(new ZuString(line.c_str()));
       line.clear();
