@@ -112,7 +112,7 @@ int condition(TovdosShell *shell, const ZuString &args, ZuString &rest) {
     splitOperand(r, name, r);
     if (shell && expandOperand(*shell, name) != 0) return -1;
     TovdosShell::dequote(name);
-    holds = ZuDir::access(name.chars()) == 0;
+    holds = shell && ZuDir::access(name.chars()) == 0;
   } else if (w.icompare("errorlevel") == 0) {
     ZuString n;
     splitOperand(r, n, r);
