@@ -21,20 +21,21 @@ class BufferedShell : public TovdosShell {
   void rewind() { cursor = 0; }
   // Deletes the old argument vector, takes v, rewinds.
   void setArgv(ZuVector *v);
+  // Runs the body as a subroutine called by caller with the arguments v
+  // (taken). A call from within the body itself (a recursion) sets the
+  // calling run aside, its position, arguments and pending text, and that
+  // run goes on after the call. The result of runNested.
+  int call(TovdosShell &caller, ZuVector *v);
   // Takes over the statements of from (which is left empty) in place of its
   // own, for a redefinition while this body may be running; a run of the old
   // body ends at its next read.
   void replaceBody(BufferedShell &from);
-  // The current run ended without reaching the end of the statements (exit).
-  void endRun();
 
  private:
   ZuVector statements;
   ZuVector *args = nullptr;
   int cursor = 0;
-  // Guard for calls that the loop limit refuses (see setArgv).
-  int startsSinceEnd = 0;
-  bool readSinceStart = false;
+  int version = 0;   // counts replaceBody
 };
 
 // Reads a body through shell.readcommand until the closing word (or brace).

@@ -71,6 +71,7 @@ int cmd_pwd(TovdosShell &shell, const ZuString &) {
   ZuString dir;
   ZuDir::getcwd(dir);
   if (dir.empty()) *shell.err() << "can't get current working directory.\n";
+  if (dir.empty()) shell.fail();
   else *shell.out() << dir << '\n';
   return 0;
 }
@@ -95,11 +96,13 @@ int cmd_chdir(TovdosShell &shell, const ZuString &args) {
     } else if (option == "-") {
       if (previousDir.empty()) {
         *shell.err() << option << ": can not chdir.\n";
+        shell.fail();
         return 0;
       }
       target = previousDir;
     } else {
       *shell.err() << option << ": no such option.\n";
+      shell.fail();
       return 0;
     }
   } else {
@@ -119,6 +122,7 @@ int cmd_chdir(TovdosShell &shell, const ZuString &args) {
     }
   }
   *shell.err() << target << ": no such file or directory.\n";
+  shell.fail();
   return 0;
 }
 
@@ -137,6 +141,7 @@ int cmd_pushd(TovdosShell &shell, const ZuString &args) {
     if (dirStack.size() == 0) {
       if (mode == PLAIN) {
         *shell.err() << "pushd: directory stack empty.\n";
+        shell.fail();
         return 0;
       }
       pushCurrent();
@@ -148,6 +153,7 @@ int cmd_pushd(TovdosShell &shell, const ZuString &args) {
       ZuDir::getcwd(*top);
       if (changeDir(target) != 0) {
         *shell.err() << "pushd: stack top `" << target << "' not found.\n";
+        shell.fail();
         dirStack.deleteAt(dirStack.size() - 1);
         return 0;
       }
@@ -163,6 +169,7 @@ int cmd_pushd(TovdosShell &shell, const ZuString &args) {
       ZuString *entry = static_cast<ZuString *>(dirStack.shift());
       const int r = changeDir(*entry);
       if (r != 0) *shell.err() << "pushd: directory `" << *entry << "' not found.\n";
+      if (r != 0) shell.fail();
       delete entry;
       if (r != 0) return 0;
     }
@@ -172,6 +179,7 @@ int cmd_pushd(TovdosShell &shell, const ZuString &args) {
     TovdosShell::dequote(arg);
     if (changeDir(arg) != 0) {
       *shell.err() << arg << ": no such directory.\n";
+      shell.fail();
       dirStack.deleteAt(dirStack.size() - 1);
       return 0;
     }
@@ -184,17 +192,20 @@ int cmd_pushd(TovdosShell &shell, const ZuString &args) {
 int cmd_popd(TovdosShell &shell, const ZuString &args) {
   if (dirStack.size() == 0) {
     *shell.err() << "popd: dir stack is empty.\n";
+    shell.fail();
     return 0;
   }
   if (isPlusIndex(args)) {
     const int n = indexOf(args);
     if (n >= dirStack.size()) {
       *shell.err() << "popd: " << args << ": bad directory stack index\n";
+      shell.fail();
       return 0;
     }
     const ZuString entry(*dirStack.str(n));
     if (changeDir(entry) != 0) {
       *shell.err() << "popd: " << entry << ": not found.\n";
+      shell.fail();
       return 0;
     }
     writeStack(*shell.out());
@@ -204,6 +215,7 @@ int cmd_popd(TovdosShell &shell, const ZuString &args) {
   syncStackFolders();
   const int r = changeDir(*entry);
   if (r != 0) *shell.err() << "popd: " << *entry << ": not found.\n";
+  if (r != 0) shell.fail();
   delete entry;
   if (r == 0) writeStack(*shell.out());
   return 0;

@@ -3,6 +3,7 @@
 // Blocks are not parsed ahead: a true then-part is left to the shell loop,
 // and whoever finds that lines must be skipped (if for a false then-part,
 // else after an executed one) reads and drops them itself.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "commands/bufshell.h"
 #include "commands/commands.h"
 #include "editor/history.h"
+#include "foundation/encoding.h"
 #include "foundation/reader.h"
 #include "foundation/writer.h"
 #include "fs/zudir.h"
@@ -27,7 +29,19 @@ bool endsWithThen(const ZuString &line) {
   return !it.atEnd() && it.start() == start && ZuString(line.chars() + start).icompare("then") == 0;
 }
 
-bool opensBlock(const ZuString &line) { return line.istartsWith("if") && endsWithThen(line); }
+int condition(TovdosShell *shell, const ZuString &args, ZuString &rest);
+
+// A block-form if: a line that begins with "if" and ends with "then", or an
+// if whose condition is followed by "then" and a command.
+bool opensBlock(const ZuString &line) {
+  if (!line.istartsWith("if")) return false;
+  if (endsWithThen(line)) return true;
+  ZuString first, args, rest, w2;
+  line.splitTo(first, args);
+  if (first.icompare("if") != 0 || condition(nullptr, args, rest) < 0) return false;
+  rest.splitTo(w2, rest);
+  return w2.icompare("then") == 0;
+}
 
 // Reads and drops lines up to the endif that closes the current block, or
 // (when elseEnds) up to an else at the same depth. 1 when an else ended it,
@@ -48,37 +62,76 @@ int skipBlock(TovdosShell &shell, bool elseEnds, ZuString &line) {
   }
 }
 
-// The condition of if. 1 or 0, or -1 after a syntax error; rest receives what
-// follows the condition.
-int condition(TovdosShell &shell, const ZuString &args, ZuString &rest) {
+// Splits off the first word as splitTo does, except that with back-quotes on
+// a back-quoted command stays whole in the word it stands in, blanks and all.
+void splitOperand(const ZuString &text, ZuString &word, ZuString &rest) {
+  const ZuString src(text);   // word or rest may be text
+  const char *t = src.chars();
+  const int n = src.length();
+  const bool backquotes = properties.get("backquote") != nullptr;
+  int i = 0;
+  while (i < n && isWhite(t[i])) ++i;
+  const int start = i;
+  bool quoted = false, command = false;
+  while (i < n) {
+    const char c = t[i];
+    if (c == '`' && backquotes) command = !command;
+    else if (c == '"' && !command) quoted = !quoted;
+    else if (isWhite(c) && !quoted && !command) break;
+    i += ZuEncoding::charLen(t + i, n - i);
+  }
+  word.assign(t + start, i - start);
+  rest.assign(t + i, n - i);
+  rest.trim();
+}
+
+// An operand as any argument has it, with folder abbreviations and
+// back-quotes expanded. 0, or -1 after a message.
+int expandOperand(TovdosShell &shell, ZuString &word) {
+  if (word.findOf("~.`") < 0 || word.findOf("<>|") >= 0) return 0;
+  ZuString out;
+  if (shell.explode4internal(word, out) != 0) return -1;
+  word = out;
+  return 0;
+}
+
+// The condition of if, for shell, or only parsed when shell is null (no
+// expansion, no message). 1 or 0, or -1 after a syntax error or a failed
+// expansion; rest receives what follows the condition.
+int condition(TovdosShell *shell, const ZuString &args, ZuString &rest) {
   const int failures = allocationFailures();
   ZuString w, r;
-  args.splitTo(w, r);
+  splitOperand(args, w, r);
   bool outcome = false;
   if (w.icompare("not") == 0) {
     outcome = true;
-    r.splitTo(w, r);
+    splitOperand(r, w, r);
   }
   bool holds;
   if (w.icompare("exist") == 0) {
     ZuString name;
-    r.splitTo(name, r);
+    splitOperand(r, name, r);
+    if (shell && expandOperand(*shell, name) != 0) return -1;
     TovdosShell::dequote(name);
-    holds = ZuDir::access(name.chars()) == 0;
+    holds = shell && ZuDir::access(name.chars()) == 0;
   } else if (w.icompare("errorlevel") == 0) {
     ZuString n;
-    r.splitTo(n, r);
-    holds = shell.exitStatus() >= std::atoi(n.chars());
+    splitOperand(r, n, r);
+    holds = shell && shell->exitStatus() >= std::atoi(n.chars());
   } else if (const char *eq = std::strstr(w.chars(), "==")) {
     ZuString left(w.chars(), static_cast<int>(eq - w.chars()));
     left.trim();
     ZuString right(eq + 2);
-    if (right.empty()) r.splitTo(right, r);
+    if (right.empty()) splitOperand(r, right, r);
+    if (shell && (expandOperand(*shell, left) != 0 || expandOperand(*shell, right) != 0)) return -1;
     holds = left == right;
   } else {
     ZuString op, right;
-    r.splitTo(op, r);
-    r.splitTo(right, r);
+    splitOperand(r, op, r);
+    splitOperand(r, right, r);
+    // "a ==b": right is the command's, not an operand.
+    const bool operand = !op.startsWith("==") || op == "==";
+    if (shell && (expandOperand(*shell, w) != 0 || (operand && expandOperand(*shell, right) != 0))) return -1;
     const int a = std::atoi(w.chars()), b = std::atoi(right.chars());
     if (op == "==" || op == "=") {
       holds = w == right;
@@ -107,7 +160,7 @@ int condition(TovdosShell &shell, const ZuString &args, ZuString &rest) {
       holds = a >= b;
     } else {
       // Words cut short by a failed allocation: the dispatcher reports that.
-      if (allocationFailures() == failures) *shell.err() << op << ": Syntax Error\n";
+      if (shell && allocationFailures() == failures) *shell->err() << op << ": Syntax Error\n";
       return -1;
     }
   }
@@ -116,27 +169,33 @@ int condition(TovdosShell &shell, const ZuString &args, ZuString &rest) {
   return outcome ? 1 : 0;
 }
 
-// The tail of a line (what follows its first word) run as a command.
-void runTail(TovdosShell &shell, const ZuString &line) {
+// The tail of a line (what follows its first word) run as a command: the
+// result of interpret.
+int runTail(TovdosShell &shell, const ZuString &line) {
   ZuString first, tail;
   line.splitTo(first, tail);
-  if (!tail.empty()) shell.interpret(tail);
+  return tail.empty() ? 0 : shell.interpretNested(tail);
 }
 
 }  // namespace
 
+// The arguments come as written: the command after the condition expands
+// its own, so that its redirections and back-quotes take effect only when
+// it runs.
 int cmd_if(TovdosShell &shell, const ZuString &args) {
   ZuString rest;
-  const int outcome = condition(shell, args, rest);
-  if (outcome < 0) return 0;
+  const int outcome = condition(&shell, args, rest);
+  if (outcome < 0) {
+    shell.fail();
+    return 0;
+  }
   ZuString w2, tail;
   rest.splitTo(w2, tail);
   const bool block = w2.icompare("then") == 0;
   if (outcome == 1) {
-    if (!block) return shell.interpret(rest);
+    if (!block) return shell.interpretNested(rest);
     shell.pushPrompt("then>");
-    if (!tail.empty()) shell.interpret(tail);
-    return 0;
+    return tail.empty() ? 0 : shell.interpretNested(tail);
   }
   if (!block) return 0;
   shell.pushPrompt("skip:then>");
@@ -146,17 +205,19 @@ int cmd_if(TovdosShell &shell, const ZuString &args) {
   if (r < 0) return -1;
   if (r == 1) {
     shell.pushPrompt("else>");
-    runTail(shell, line);
+    return runTail(shell, line);
   }
   return 0;
 }
 
+// Its arguments, as written, are never expanded: the else-part is skipped.
 int cmd_else(TovdosShell &shell, const ZuString &) {
   const ZuString *top = shell.topPrompt();
   const bool inThen = top && (top->icompare("then>") == 0 || top->icompare("skip:then>") == 0);
   if (top) shell.popPrompt();
   if (!inThen) {
     *shell.err() << "Unexpected else.\n";
+    shell.fail();
     return 0;
   }
   shell.pushPrompt("skip:else>");
@@ -167,13 +228,28 @@ int cmd_else(TovdosShell &shell, const ZuString &) {
 }
 
 int cmd_endif(TovdosShell &shell, const ZuString &) {
-  if (!shell.topPrompt()) *shell.err() << "Unexpected endif.\n";
-  else shell.popPrompt();
+  if (shell.topPrompt()) {
+    shell.popPrompt();
+    return 0;
+  }
+  *shell.err() << "Unexpected endif.\n";
+  shell.fail();
   return 0;
 }
 
-int cmd_exit(TovdosShell &shell, const ZuString &) {
-  if (auto *body = dynamic_cast<BufferedShell *>(&shell)) body->endRun();
+// "exit N" ends with the status N; "exit" alone keeps the status.
+int cmd_exit(TovdosShell &shell, const ZuString &args) {
+  ZuString n, rest;
+  args.splitTo(n, rest);
+  const char *p = n.chars();
+  if (*p == '-' || *p == '+') ++p;
+  bool number = *p != '\0';
+  for (; *p; ++p)
+    if (*p < '0' || *p > '9') number = false;
+  if (number) {
+    const long v = std::strtol(n.chars(), nullptr, 10);
+    shell.setExitStatus(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v));
+  }
   return -1;
 }
 
@@ -186,6 +262,7 @@ int cmd_source(TovdosShell &shell, const ZuString &args) {
     FileReader file;
     if (file.open(r.chars()) != 0) {
       *shell.err() << r << ": no such file or directory.\n";
+      shell.fail();
       return 0;
     }
     if (History *h = shell.getHistoryObject()) h->read(file);
@@ -195,6 +272,7 @@ int cmd_source(TovdosShell &shell, const ZuString &args) {
   auto script = std::make_unique<ScriptShell>();
   if (script->open(w.chars()) != 0) {
     *shell.err() << args << ": no such file or directory.\n";
+    shell.fail();
     return 0;
   }
   script->addArgv(w);
@@ -203,7 +281,7 @@ int cmd_source(TovdosShell &shell, const ZuString &args) {
     r.splitTo(word, r);
     script->addArgv(word);
   }
-  script->mainloop();
+  shell.runNested(*script);
   return 0;
 }
 

@@ -135,6 +135,7 @@ int cmd_help(TovdosShell &shell, const ZuString &args) {
   const HelpEntry *e = findHelp(name);
   if (!e) {
     *shell.err() << name << ": no such built-in command.\n";
+    shell.fail();
     return 0;
   }
   out << e->name << ": " << e->summary << '\n' << e->usage;

@@ -13,9 +13,6 @@ namespace {
 
 const ZuString noArgument;
 
-// At most this many main loops run at once in the whole program.
-constexpr int loopLimit = 50;
-
 // Stores body as the subroutine name. A body of that name that exists already
 // keeps its object and takes the new statements, because it may be the one
 // running this very definition.
@@ -34,12 +31,7 @@ void defineSub(const ZuString &name, std::unique_ptr<BufferedShell> body) {
 BufferedShell::~BufferedShell() { delete args; }
 
 int BufferedShell::readline(ZuString &line) {
-  if (cursor >= statements.size()) {
-    startsSinceEnd = 0;
-    readSinceStart = false;
-    return -1;
-  }
-  readSinceStart = true;
+  if (cursor >= statements.size()) return -1;
   line = *statements.str(cursor++);
   return line.length();
 }
@@ -50,31 +42,43 @@ const ZuString *BufferedShell::argv(int n) const {
   return args && n >= 0 && n < args->size() ? args->str(n) : &noArgument;
 }
 
-// The caller rewinds a body and then runs its loop. When the loop limit
-// refuses that run, the body's own run that made the call (a recursion)
-// would start again from the top, and at the limit it would do so forever.
-// A body cannot have loopLimit - 1 runs open at once (whatever called it
-// first holds a loop too), so that many starts without an end mean the call
-// is refused: the cursor stays at the end and the calling run ends as it
-// does after a finished call. Starts without a read in between (refused calls
-// from elsewhere) count once.
 void BufferedShell::setArgv(ZuVector *v) {
   delete args;
   args = v;
-  if (readSinceStart) ++startsSinceEnd;
-  readSinceStart = false;
-  cursor = startsSinceEnd >= loopLimit - 1 ? statements.size() : 0;
+  cursor = 0;
 }
 
-void BufferedShell::endRun() {
-  if (startsSinceEnd > 0) --startsSinceEnd;
-  readSinceStart = false;
+int BufferedShell::call(TovdosShell &caller, ZuVector *v) {
+  ZuVector *const outerArgs = args;
+  const int outerCursor = cursor;
+  const int outerVersion = version;
+  const ZuString outerPending(pendingLine);
+  const ZuString outerDocument(hereDocFile);
+  ZuVector outerBlocks;
+  while (nesting.size() > 0) outerBlocks.append(nesting.shift());
+  pendingLine.erase();
+  hereDocFile.erase();
+  args = v;
+  cursor = 0;
+
+  const int r = caller.runNested(*this);
+
+  delete args;
+  args = outerArgs;
+  // A body redefined meanwhile: the run set aside belongs to the old one.
+  cursor = version == outerVersion ? outerCursor : statements.size();
+  pendingLine = outerPending;
+  hereDocFile = outerDocument;
+  while (nesting.size() > 0) nesting.deleteAt(nesting.size() - 1);
+  while (outerBlocks.size() > 0) nesting.append(outerBlocks.shift());
+  return r;
 }
 
 void BufferedShell::replaceBody(BufferedShell &from) {
   statements.erase();
   while (ZuObject *s = from.statements.shift()) statements.append(s);
   cursor = statements.size();
+  ++version;
 }
 
 // ---- reading a body -----------------------------------------------------------
@@ -106,7 +110,8 @@ void readBlock(TovdosShell &shell, BufferedShell &body, const char *prompt, cons
         body.append(new ZuString(line));
         break;
       }
-      if (first.lastchar() == '{') ++depth;
+      // "name{ cmd }" is a whole definition on one line.
+      if (first.lastchar() == '{' && !closesBrace(rest)) ++depth;
     } else if (first.icompare(close) == 0) {
       if (--depth <= 0) break;
     } else if (first.icompare(open) == 0) {
@@ -124,6 +129,7 @@ int cmd_foreach(TovdosShell &shell, const ZuString &args) {
   args.splitTo(var, rest);
   if (var.empty()) {
     *shell.err() << "foreach: foreach VARNAME VALUE-1 VALUE-2 ...\n";
+    shell.fail();
     return 0;
   }
   var.downcase();
@@ -142,6 +148,7 @@ int cmd_foreach(TovdosShell &shell, const ZuString &args) {
     ZuVector matches;
     if (fnexplode(word.chars(), matches) != 0) {
       *shell.err() << "foreach: memory allocation error\n";
+      shell.fail();
       return 0;
     }
     if (matches.size() == 0) {
@@ -164,9 +171,9 @@ int cmd_foreach(TovdosShell &shell, const ZuString &args) {
 
   for (int i = 0; i < values.size(); ++i) {
     properties.put(var, new ZuString(*values.str(i)));
-    const int r = body->mainloop();
+    const int r = shell.runNested(*body);
     body->rewind();
-    if (r == -2) break;   // Ctrl-C: the rest of the values too
+    if (r < 0) break;
   }
   if (saved) properties.put(var, saved.release());
   else properties.remove(var);
@@ -198,8 +205,15 @@ int sub_brace_start(TovdosShell &shell, const ZuString &first, const ZuString &r
   name.chop();
   name.downcase();
   auto body = std::make_unique<BufferedShell>();
-  if (!rest.empty()) body->append(new ZuString(rest));
-  readBlock(shell, *body, "brace>", "{", "}");
+  if (closesBrace(rest)) {
+    // "name{ cmd }": one statement, and the definition is complete.
+    ZuString statement(rest);
+    statement.chop();
+    body->append(new ZuString(statement));
+  } else {
+    if (!rest.empty()) body->append(new ZuString(rest));
+    readBlock(shell, *body, "brace>", "{", "}");
+  }
   defineSub(name, std::move(body));
   return 0;
 }

@@ -39,6 +39,7 @@ int cmd_open(TovdosShell &shell, const ZuString &args) {
         case 'p': case 'P': view = "SETTINGS"; break;
         default:
           *shell.err() << word << ": unknown option.\n";
+          shell.fail();
           return 0;
       }
     } else if (word.at(0) == '+') {

@@ -166,6 +166,7 @@ int cmd_set(TovdosShell &shell, const ZuString &args) {
   name.upcase();
   if (name.empty() || (!value.empty() && (name == "+" || name == "-"))) {
     *shell.err() << args << ": no variable name.\n";
+    shell.fail();
     return 0;
   }
 
@@ -188,6 +189,7 @@ int cmd_set(TovdosShell &shell, const ZuString &args) {
   ZuString *text = new ZuString(entry);
   if (putenv(const_cast<char *>(text->chars())) != 0) {
     *shell.err() << name << ": can't set the variable.\n";
+    shell.fail();
     delete text;
     return 0;
   }
@@ -219,8 +221,10 @@ int cmd_bindkey(TovdosShell &shell, const ZuString &args) {
       if (keyBindings().put(k, stored) < 0) delete stored;
     } else if (r == -3) {
       *shell.err() << "key name " << key << " was invalid.\n";
+      shell.fail();
     } else {
       *shell.err() << "function name " << function << " was invalid.\n";
+      shell.fail();
     }
   }
   return 0;

@@ -442,5 +442,6 @@ int cmd_ls(TovdosShell &shell, const ZuString &args) {
       if (i + 1 < dirs.size()) out << "\n";
     }
   }
+  if (failed) shell.fail();
   return 0;
 }

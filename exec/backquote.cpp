@@ -19,15 +19,11 @@
 
 namespace {
 
-// Back-quotes inside back-quoted commands run on the same shell object, so
-// no loop limit applies to them; an alias can make them recurse for ever.
-constexpr int maxBackquoteDepth = 50;
-int backquoteDepth = 0;
-
 // Runs cmd on shell with handle 1 on fd. The shell's writers are set aside,
 // so that a redirection or pipe already installed for the outer command
 // neither takes the output nor is undone by the inner one; so are the
-// here-documents of the outer line. -1 when handle 1 could not be moved.
+// here-documents of the outer line. -1 when handle 1 could not be moved, -2
+// when the nesting limit stopped the command.
 int runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
   std::fflush(stdout);
   std::fflush(stderr);
@@ -44,11 +40,14 @@ int runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
   *errSlot = new StreamWriter(stderr);
   const ZuString outerDocument(shell.hereDocFile);
   shell.hereDocFile.erase();
+  bool stopped = false;
   {
     ExtraDocumentScope documents;
-    ++backquoteDepth;
-    shell.interpret(cmd);
-    --backquoteDepth;
+    // Back-quotes inside back-quoted commands run on the same shell object:
+    // each is a level of its own, or an alias could make them recurse for ever.
+    const NestingLevel level;
+    if (!level.refused()) shell.interpret(cmd);
+    if (NestingLevel::unwinding()) stopped = true;
   }
   if (!shell.hereDocFile.empty()) host::remove(shell.hereDocFile.chars());
   shell.hereDocFile = outerDocument;
@@ -63,7 +62,7 @@ int runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
   std::fflush(stderr);
   ::dup2(saved, 1);
   ::close(saved);
-  return 0;
+  return stopped ? -2 : 0;
 }
 
 }  // namespace
@@ -86,10 +85,6 @@ int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shel
     out += '`';
     return 0;
   }
-  if (backquoteDepth >= maxBackquoteDepth) {
-    conErr << "!!! too deep nesting shell !!!\n";
-    return -2;
-  }
   const ZuString name(ZuDir::tempfn());
   host::Capture capture;
   const long room = limit > out.length() ? limit - out.length() : 1;
@@ -100,6 +95,10 @@ int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shel
   }
   const int ran = runCaptured(shell, cmd, capture.output);
   const int kept = host::captureEnd(capture);
+  if (ran == -2) {   // stopped by the nesting limit, reported
+    host::remove(name.chars());
+    return -2;
+  }
   if (ran < 0 || kept < 0) {
     const int e = errno;
     host::remove(name.chars());
@@ -223,7 +222,7 @@ int strfork(const char *word, ZuString &out) {
   return r;
 }
 
-void brace_expand(ZuString &line) {
+int brace_expand(ZuString &line) {
   ZuVector words;
   line.splitTo(words);
   Fork f;
@@ -234,7 +233,8 @@ void brace_expand(ZuString &line) {
   }
   if (f.overflow) {
     tooLong();   // the line is left as it was
-    return;
+    return -1;
   }
   line.assign(f.out.data(), static_cast<int>(f.out.size()));
+  return 0;
 }

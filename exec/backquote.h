@@ -10,8 +10,8 @@ class TovdosShell;
 // when out reaches limit, or -2 after a message when the command could not
 // be run (no temporary file, back-quotes nested too deep).
 int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shell);
-// Rewrites line with every word's brace groups expanded. An expansion too
-// long for a string leaves the line as it was, after a message.
-void brace_expand(ZuString &line);
+// Rewrites line with every word's brace groups expanded: 0. An expansion too
+// long for a string leaves the line as it was, after a message: -1.
+int brace_expand(ZuString &line);
 // 0 no group, 1 group without comma, -1 unclosed, else the number of alternatives.
 int strfork(const char *word, ZuString &out);

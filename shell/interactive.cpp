@@ -144,6 +144,7 @@ int runInteractive() {
   host::interruptCatch();
 
   shell->mainloop();
+  const int status = shell->exitStatus();
 
   host::terminalRestore();
   saveNamedHistory(shell->editor.history, -1);
@@ -151,5 +152,5 @@ int runInteractive() {
   conOut << "\nGood bye!\n";
   std::fflush(stdout);
   delete shell;
-  return 0;
+  return status < 0 || status > 255 ? 1 : status;
 }

@@ -34,5 +34,5 @@ int saveHistory(History &history, const char *name, int keep, int count = -1);
 
 // Builds the interactive shell, loads the history named by "savehist", runs
 // the loop until exit or end of input, saves the history, says good bye.
-// Returns the program's exit status (0).
+// Returns the shell's final exit status (1 for one that is no exit code).
 int runInteractive();

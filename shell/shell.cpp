@@ -15,6 +15,7 @@
 #include "exec/backquote.h"
 #include "exec/mysystem.h"
 #include "foundation/quoting.h"
+#include "exec/shell4.h"
 #include "fs/wildcard.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
@@ -27,9 +28,10 @@ ZuHash functions(256);
 
 namespace {
 
-// Main loops running in the whole program, nested ones included.
-int activeLoops = 0;
-constexpr int maxLoops = 50;
+// Nesting levels held in the whole program, and whether one was refused.
+int activeLevels = 0;
+constexpr int maxLevels = 50;
+bool unwindingNow = false;
 
 struct CommandRow {
   const char *name;
@@ -63,6 +65,8 @@ void fillCommandTable() {
     wrapped << name << "__";
     TovdosShell::command.put(wrapped, new TovdosCommand(row.handler));
   }
+  for (const char *name : {"if", "__if__", "else", "__else__"})
+    static_cast<TovdosCommand *>(TovdosShell::command.get(name))->ownArgs = true;
 }
 
 // Built-ins write through stdio while programs write to the handles: flush
@@ -163,14 +167,32 @@ void TovdosShell::popPrompt() {
 
 const ZuString *TovdosShell::topPrompt() const { return static_cast<const ZuString *>(nesting.top()); }
 
-int TovdosShell::mainloop() {
-  if (activeLoops >= maxLoops) {
+NestingLevel::NestingLevel() : refused_(activeLevels >= maxLevels) {
+  if (!refused_) {
+    ++activeLevels;
+  } else if (!unwindingNow) {
     conErr << "!!! too deep nesting shell !!!\n";
-    return -1;
+    unwindingNow = true;
   }
-  ++activeLoops;
+}
+
+NestingLevel::~NestingLevel() {
+  if (!refused_) --activeLevels;
+  if (activeLevels == 0) unwindingNow = false;
+}
+
+bool NestingLevel::unwinding() { return unwindingNow; }
+
+int TovdosShell::mainloop() {
+  const NestingLevel level;
+  if (level.refused()) return -1;
   int result = 0;
   for (;;) {
+    // The nested runs end; the outermost loop goes on with its next command.
+    if (unwindingNow) {
+      if (activeLevels > 1) return -1;
+      unwindingNow = false;
+    }
     ZuString cmd;
     if (readcommand(cmd) < 0) break;
     if (interpret(cmd) == -1) {
@@ -178,8 +200,82 @@ int TovdosShell::mainloop() {
       break;
     }
   }
-  --activeLoops;
-  return result;
+  return NestingLevel::unwinding() ? -1 : result;
+}
+
+namespace {
+
+// While a nested shell runs, the standard handles 1 and 2 point where the
+// calling shell's writers go (a file, a pipe, nul, each other), so that the
+// nested built-ins, writing to the handles, and its programs, inheriting
+// them, all follow the caller's redirection. The caller's writers are set
+// aside meanwhile (the nested shell may be the caller itself, a recursive
+// subroutine, whose commands replace their writers); all is put back after.
+class HandlesFollowWriters {
+ public:
+  explicit HandlesFollowWriters(TovdosShell &shell) : shell(shell), out(*shell.outSlot()), err(*shell.errSlot()) {
+    flushAll();
+    const auto *outClone = dynamic_cast<const WriterClone *>(out);
+    const auto *errClone = dynamic_cast<const WriterClone *>(err);
+    if (!errClone) follow(handle2, err, stderr);
+    if (!outClone) follow(handle1, out, stdout);
+    if (outClone) handle1.set(2);
+    if (errClone) handle2.set(1);
+    *shell.outSlot() = new StreamWriter(stdout);
+    *shell.errSlot() = new StreamWriter(stderr);
+  }
+  ~HandlesFollowWriters() {
+    flushAll();
+    delete *shell.outSlot();
+    delete *shell.errSlot();
+    *shell.outSlot() = out;
+    *shell.errSlot() = err;
+    handle1.reset();
+    handle2.reset();
+  }
+  HandlesFollowWriters(const HandlesFollowWriters &) = delete;
+  HandlesFollowWriters &operator=(const HandlesFollowWriters &) = delete;
+
+ private:
+  static void follow(Redirect &handle, Writer *w, std::FILE *standard) {
+    if (dynamic_cast<NullWriter *>(w)) {
+      handle.switchTo("nul", "w");
+      return;
+    }
+    const auto *stream = dynamic_cast<StreamWriter *>(w);
+    if (stream && stream->fp() != standard && stream->fd() >= 0) handle.set(stream->fd());
+  }
+
+  TovdosShell &shell;
+  Writer *out;
+  Writer *err;
+  Redirect handle1{1};
+  Redirect handle2{2};
+};
+
+}  // namespace
+
+int TovdosShell::runNested(TovdosShell &nested) {
+  int r;
+  {
+    const HandlesFollowWriters handles(*this);
+    nested.exitCode = exitCode;
+    nested.lastResult = 0;
+    r = nested.mainloop();
+    exitCode = nested.exitCode;
+    lastResult = nested.lastResult;
+  }
+  if (r < 0) fail();
+  return r;
+}
+
+int TovdosShell::interpretNested(const ZuString &line) {
+  const NestingLevel level;
+  if (level.refused()) {
+    fail();
+    return 0;
+  }
+  return interpret(line);
 }
 
 // History and brace substitution of pendingLine: 0, or -1 when the line is
@@ -207,7 +303,10 @@ int TovdosShell::substituteLine() {
       pendingLine = result;
     }
   }
-  if (properties.get("bracexp")) brace_expand(pendingLine);
+  if (properties.get("bracexp") && brace_expand(pendingLine) != 0) {
+    fail();   // reported; the line does not run
+    return -1;
+  }
   pendingLine.trim();
   return 0;
 }
@@ -301,11 +400,14 @@ int TovdosShell::readcommand(ZuString &cmd) {
 }
 
 int TovdosShell::interpret(const ZuString &command) {
+  if (NestingLevel::unwinding()) return 0;
   const ZuString text(command);
   const char *s = text.chars();
   const int n = text.length();
   bool quoted = false;
   int start = 0;
+  bool skip = false;   // the part after the operator just passed does not run
+  int lastRun = 0;     // the result of the last part that ran
   for (int i = 0; i < n;) {
     const char c = s[i];
     const int w = charLen(s, i, n);
@@ -319,15 +421,20 @@ int TovdosShell::interpret(const ZuString &command) {
       i += singleQuoteSpan(s + i, n - i);
       continue;
     } else if (!quoted && i + 1 < n && s[i + 1] == c && (c == '&' || c == '|')) {
-      const int r = interpret1(ZuString(s + start, i - start));
-      if (c == '&' ? exitCode != 0 : exitCode == 0) return r;
+      // A part of the chain that does not run leaves the result as it is,
+      // so "||" after a failed "&&" part runs.
+      if (!skip) lastRun = interpret1(ZuString(s + start, i - start));
+      if (NestingLevel::unwinding()) return 0;   // the loop ends or goes on
+      skip = (c == '&') == (lastResult != 0);
       i += 2;
       start = i;
       continue;
     }
     ++i;
   }
-  return start == 0 ? interpret1(text) : interpret1(ZuString(s + start, n - start));
+  if (start == 0) return interpret1(text);
+  if (skip) return lastRun;
+  return interpret1(ZuString(s + start, n - start));
 }
 
 // The word's extension has an interpreter registered with suffix: the
@@ -417,7 +524,7 @@ int TovdosShell::interpret1(const ZuString &piece) {
   ZuString rebuilt;
   if (rebuild(piece, rebuilt) == 0) return 0;
   if (outOfMemorySince(failures)) {
-    exitCode = 1;
+    fail();
     return 0;
   }
   return interpret2(rebuilt);
@@ -432,6 +539,13 @@ void TovdosShell::removeHereDocument() {
 int TovdosShell::interpret2(const ZuString &text) {
   // The one place where signals that came meanwhile are acted on.
   if (host::checkSignals()) return interrupted();
+  ZuString word, args;
+  // A brace definition's body is expanded when it runs, not when defined.
+  text.splitTo(word, args);
+  if (word.lastchar() == '{') {
+    sub_brace_start(*this, word, args);
+    return 0;
+  }
   const int failures = allocationFailures();
   // Values of variables are data in an external line; everything else gets
   // the line without the marks.
@@ -442,7 +556,6 @@ int TovdosShell::interpret2(const ZuString &text) {
   }
   ZuString line(marked);
   stripDataMarks(line);
-  ZuString word, args;
   line.splitTo(word, args);
   if (word.lastchar() == '{') {
     sub_brace_start(*this, word, args);
@@ -453,46 +566,62 @@ int TovdosShell::interpret2(const ZuString &text) {
   key.downcase();
 
   if (const TovdosCommand *builtin = static_cast<const TovdosCommand *>(command.get(key))) {
+    lastResult = 0;
     ZuString expanded;
     flushAll();
-    const bool expandedOk = explode4internal(args, expanded) == 0;
-    if (!expandedOk || outOfMemorySince(failures)) {
-      if (expandedOk) exitCode = 1;
+    if (builtin->ownArgs) {
+      expanded = args;
+    } else if (explode4internal(args, expanded) != 0 || outOfMemorySince(failures)) {
+      fail();
       resetStreams();
       removeHereDocument();
       return 0;
     }
     const int r = builtin->handler(*this, expanded);
-    // The status a failed program leaves.
-    if (outputLost(*this) || outOfMemorySince(failures)) exitCode = 1;
+    if (outputLost(*this) || outOfMemorySince(failures)) fail();
     resetStreams();
     removeHereDocument();
     return r != 0 ? -1 : 0;
   }
 
   if (BufferedShell *sub = dynamic_cast<BufferedShell *>(functions.get(key))) {
-    ZuVector *argv = new ZuVector;
-    argv->append(new ZuString(word));
-    args.splitTo(*argv);
-    sub->setArgv(argv);
-    sub->mainloop();
+    callSub(*sub, word, args);
   } else {
     ZuString expanded;
     flushAll();
     if (explode4external(marked, expanded) == 0) {
       flushAll();
-      if (outOfMemorySince(failures)) exitCode = 1;
-      else exitCode = mySystem(expanded.chars());
+      if (outOfMemorySince(failures)) fail();
+      else setExitStatus(mySystem(expanded.chars()));
     } else {
-      exitCode = 1;
+      fail();
     }
   }
   removeHereDocument();
   return 0;
 }
 
+// The call line's redirections and pipe take the whole run of the body;
+// they and the expansion stages never reach its arguments.
+int TovdosShell::callSub(BufferedShell &sub, const ZuString &word, const ZuString &args) {
+  lastResult = 0;
+  ZuString expanded;
+  flushAll();
+  int r = -1;
+  if (explode4internal(args, expanded) == 0) {
+    ZuVector *argv = new ZuVector;
+    argv->append(new ZuString(word));
+    expanded.splitTo(*argv);
+    r = sub.call(*this, argv);
+  } else {
+    fail();
+  }
+  resetStreams();
+  return r;
+}
+
 int cmd_eval(TovdosShell &shell, const ZuString &args) {
   OneLineShell nested(&shell, args);
-  nested.mainloop();
+  shell.runNested(nested);
   return 0;
 }

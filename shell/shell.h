@@ -13,6 +13,7 @@
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 
+class BufferedShell;
 class History;
 class TovdosShell;
 
@@ -23,6 +24,28 @@ class TovdosCommand : public ZuObject {
  public:
   explicit TovdosCommand(TovdosHandler h) : handler(h) {}
   TovdosHandler handler;
+  // The arguments reach the handler as written: its command expands them
+  // (if and else, whose redirections belong to the command they run).
+  bool ownArgs = false;
+};
+
+// One level of the interpreter's nesting. Every re-entry holds one while it
+// runs: a shell loop, the command of a one-line if or else, a back-quoted
+// command. At most 50 are held at once; the one refused gives the nesting
+// message, and every nested run then ends, back to the outermost loop,
+// which goes on with its next command.
+class NestingLevel {
+ public:
+  NestingLevel();
+  ~NestingLevel();
+  NestingLevel(const NestingLevel &) = delete;
+  NestingLevel &operator=(const NestingLevel &) = delete;
+  bool refused() const { return refused_; }
+  // A level was refused and the nested runs are ending.
+  static bool unwinding();
+
+ private:
+  bool refused_;
 };
 
 class TovdosShell : public ZuObject {
@@ -45,7 +68,8 @@ class TovdosShell : public ZuObject {
   // enclosing one meets it in turn; the interactive shell takes it instead.
   virtual int interrupted() { return -1; }
 
-  // 0, -1 when refused by the nesting limit, -2 when stopped by Ctrl-C.
+  // 0, -1 when refused or ended by the nesting limit, -2 when stopped by
+  // Ctrl-C.
   int mainloop();
   // Appends the next command to cmd: 0, or negative at the end of input.
   int readcommand(ZuString &cmd);
@@ -69,8 +93,23 @@ class TovdosShell : public ZuObject {
   Writer **errSlot() { return &err_; }
   // New writers and a reader on the standard handles.
   void resetStreams();
+  // Every command has a result, 0 when it succeeded, which "&&" and "||"
+  // read; the exit status is what "if errorlevel" reads. A program sets both
+  // to its status. A built-in starts as a success and reports a failure,
+  // after its error message, with fail(), which sets both to 1; a built-in
+  // that succeeds leaves the exit status as it was.
+  int result() const { return lastResult; }
+  void fail() { lastResult = exitCode = 1; }
   int exitStatus() const { return exitCode; }
-  void setExitStatus(int s) { exitCode = s; }
+  void setExitStatus(int s) { lastResult = exitCode = s; }
+  // Runs nested's loop as this shell's command: it starts from this shell's
+  // status and leaves its own behind, and its output and error output, of
+  // built-ins and programs alike, go where this shell's writers go. 0, or -1
+  // when the nesting limit refused or ended it (the command failed).
+  int runNested(TovdosShell &nested);
+  // Runs a line given as text as the command of a one-line if or else: one
+  // nesting level. The result of interpret.
+  int interpretNested(const ZuString &line);
   TovdosShell *parentShell() const { return parent; }
 
   // Continuation and block prompts; the top one is what the keyboard shows.
@@ -104,6 +143,7 @@ class TovdosShell : public ZuObject {
 
  private:
   int substituteLine();
+  int callSub(BufferedShell &sub, const ZuString &word, const ZuString &args);
   void rebuildSegment(const ZuString &segment, ZuString &out);
   bool associate(const ZuString &word, const ZuString &key, const ZuString &args, ZuString &out);
   void removeHereDocument();
@@ -112,6 +152,7 @@ class TovdosShell : public ZuObject {
   Writer *err_;
   Reader *in_;
   int exitCode = 0;
+  int lastResult = 0;
   TovdosShell *parent;
 };
 

@@ -21,24 +21,29 @@ namespace {
 // consumes. 0 goes on; otherwise the program ends with the result - 1.
 typedef int (*OptionHandler)(int argc, char **argv, int &i);
 
+// The program ends with the shell's final exit status (a status that is no
+// exit code, as of a program that could not run, counts as 1).
+int endWith(const TovdosShell &shell) {
+  const int status = shell.exitStatus();
+  return (status < 0 || status > 255 ? 1 : status) + 1;
+}
+
 int optDefine(int, char **argv, int &i) {
   const char *text = argv[i] + 2;
   if (!*text) {
     properties.put("debug", new ZuString(""));
     return 0;
   }
+  // Stored under the lower-case name, as option does, for %Name% to find.
   const char *eq = std::strchr(text, '=');
-  if (!eq) {
-    properties.put(text, new ZuString(""));
-  } else {
-    ZuString name(text, static_cast<int>(eq - text));
-    ZuCodeset m;
-    if (name.icompare("encoding") == 0 && ZuEncoding::parse(eq + 1, m) != 0) {
-      conErr << "encoding " << (eq + 1) << " was invalid: sjis or utf8.\n";
-      return 0;
-    }
-    properties.put(name, new ZuString(eq + 1));
+  ZuString name = eq ? ZuString(text, static_cast<int>(eq - text)) : ZuString(text);
+  name.downcase();
+  ZuCodeset m;
+  if (eq && name == "encoding" && ZuEncoding::parse(eq + 1, m) != 0) {
+    conErr << "encoding " << (eq + 1) << " was invalid: sjis or utf8.\n";
+    return 0;
   }
+  properties.put(name, new ZuString(eq ? eq + 1 : ""));
   // -Dencoding=utf8 holds for the -e and -f options after it too.
   ZuEncoding::update();
   return 0;
@@ -65,7 +70,7 @@ int optEval(int argc, char **argv, int &i) {
   }
   OneLineShell shell(argv[++i]);
   shell.mainloop();
-  return 1;
+  return endWith(shell);
 }
 
 // Skips lines up to and including the first that holds "#!" and "tov";
@@ -99,7 +104,7 @@ int optScript(int argc, char **argv, int &i) {
   i = argc;
   if (skip && !skipToTovLine(shell.reader())) return 1;
   shell.mainloop();
-  return 1;
+  return endWith(shell);
 }
 
 int optAlias(int, char **, int &) {

@@ -85,6 +85,12 @@ int VariableFilter::appendValue(const ZuString &name, ZuString &out) {
     upper.upcase();
     if ((found = getEnv(upper.chars())) != nullptr) where = 2;
   }
+  // With no variable of that name, errorlevel is the shell's exit status.
+  ZuString status;
+  if (!found && key == "errorlevel") {
+    status.addValueOf(shell.exitStatus());
+    found = status.chars();
+  }
 
   if (hasModifier && modifier == "defined") {
     out.addValueOf(where);

@@ -33,8 +33,11 @@ int ScriptShell::setLabel(ZuString &name) {
   return 0;
 }
 
-int ScriptShell::goLabel(ZuString &name) {
+// Labels match without regard to case: they are kept in lower case.
+int ScriptShell::goLabel(ZuString &label) {
   if (!opened) return -1;
+  ZuString name(label);
+  name.downcase();
   if (LabelOnScript *known = static_cast<LabelOnScript *>(labels.get(name))) {
     file.setpos(known->pos);
     return 0;
@@ -48,6 +51,7 @@ int ScriptShell::goLabel(ZuString &name) {
     if (cmd.at(0) != ':') continue;
     ZuString label(cmd.chars() + 1);
     label.trim();
+    label.downcase();   // as a label line records it
     setLabel(label);
     if (label == name) return 0;
   }

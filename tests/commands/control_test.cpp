@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,25 @@ TEST(Conditionals, ExitAndOneLineResults) {
   EXPECT_EQ(cmd_if(shell, "errorlevel  +4 exit"), 0);
   EXPECT_EQ(cmd_if(shell, "errorlevel junk exit"), -1);
   EXPECT_EQ(shell.exitStatus(), 3);
+}
+
+// "exit N" sets the status, "exit" and a word that is no number keep it; an
+// if that cannot read its condition fails.
+TEST(Conditionals, ExitStatusAndFailedCondition) {
+  const struct {
+    const char *args;
+    int status;
+  } cases[] = {{"7", 7}, {"", 3}, {"-2", -2}, {"+4", 4}, {"x", 3}, {"9x", 3}, {"99999999999", INT_MAX}};
+  for (const auto &c : cases) {
+    TestShell shell;
+    shell.setExitStatus(3);
+    EXPECT_EQ(cmd_exit(shell, c.args), -1);
+    EXPECT_EQ(shell.exitStatus(), c.status) << c.args;
+  }
+  TestShell shell;
+  EXPECT_EQ(cmd_if(shell, "a ?? b print x"), 0);
+  EXPECT_EQ(shell.result(), 1);
+  EXPECT_EQ(shell.exitStatus(), 1);
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ TEST(Loops, BraceBodies) {
   } cases[] = {
       {"", {"a", "x }"}, {"a", "x "}},
       {"", {"}"}, {""}},
-      {"", {"a{ b }", "}", "}"}, {"a{ b }", "}", ""}},
+      {"", {"a{ b }", "}", "}"}, {"a{ b }", ""}},   // a whole definition on one line
       {"", {"in{", "b", "}", "c }"}, {"in{", "b", "}", "c "}},
-      {"first }", {"}"}, {"first }", ""}},
+      {"first }", {"}"}, {"first "}},   // "Fn{ first }": nothing more is read
+      {"first", {"}"}, {"first", ""}},
       {"", {"print \x81}", "}"}, {"print \x81}", ""}},   // "\x81}" is one character
       {"", {"a", "b"}, {"a", "b"}},                       // input ends: what was read
   };

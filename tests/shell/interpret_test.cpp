@@ -27,6 +27,13 @@ int stopHandler(TovdosShell &, const ZuString &) {
   return 1;
 }
 
+// Fails when its argument is "fail".
+int failHandler(TovdosShell &shell, const ZuString &args) {
+  calls.emplace_back(args.chars(), args.length());
+  if (args == "fail") shell.fail();
+  return 0;
+}
+
 using Calls = std::vector<std::string>;
 
 class Interpret : public ::testing::Test {
@@ -35,11 +42,13 @@ class Interpret : public ::testing::Test {
     TestShell make;   // fills the command table before the test adds to it
     TovdosShell::command.put("t_rec", new TovdosCommand(recordHandler));
     TovdosShell::command.put("t_stop", new TovdosCommand(stopHandler));
+    TovdosShell::command.put("t_if", new TovdosCommand(failHandler));
     calls.clear();
   }
   void TearDown() override {
     TovdosShell::command.remove("t_rec");
     TovdosShell::command.remove("t_stop");
+    TovdosShell::command.remove("t_if");
     for (const char *k : {"ll", "swap", "t_rec", "many", "dos", "start", "v"}) {
       aliases.remove(k);
       properties.remove(k);
@@ -64,6 +73,8 @@ class Interpret : public ::testing::Test {
 
 }  // namespace
 
+// "&&" and "||" read the result of the part before them, whatever the exit
+// status was; a part that does not run leaves the result as it was.
 TEST_F(Interpret, LogicalOperators) {
   const struct {
     const char *cmd;
@@ -71,18 +82,22 @@ TEST_F(Interpret, LogicalOperators) {
     Calls out;
     int result;
   } cases[] = {
-      {"t_rec a && t_rec b", 0, {"a", "b"}, 0},
-      {"t_rec a && t_rec b", 1, {"a"}, 0},
-      {"t_rec a || t_rec b", 0, {"a"}, 0},
-      {"t_rec a || t_rec b", 3, {"a", "b"}, 0},
-      {"t_rec a&&t_rec b||t_rec c", 0, {"a", "b"}, 0},
+      {"t_if a && t_if b", 0, {"a", "b"}, 0},
+      {"t_if a && t_if b", 1, {"a", "b"}, 0},
+      {"t_if fail && t_if b", 0, {"fail"}, 0},
+      {"t_if a || t_if b", 3, {"a"}, 0},
+      {"t_if fail || t_if b", 0, {"fail", "b"}, 0},
+      {"t_if a&&t_if b||t_if c", 0, {"a", "b"}, 0},
+      {"t_if fail && t_if b || t_if c", 0, {"fail", "c"}, 0},
+      {"t_if a || t_if b && t_if c", 0, {"a", "c"}, 0},
+      {"t_if fail || t_if fail || t_if c", 0, {"fail", "fail", "c"}, 0},
       {"t_rec \"a && b\"", 1, {"\"a && b\""}, 0},
       {"t_stop && t_rec x", 0, {"stop", "x"}, 0},
-      {"t_stop && t_rec x", 1, {"stop"}, -1},
+      {"t_if fail && t_stop", 0, {"fail"}, 0},
       {"t_stop || t_rec x", 0, {"stop"}, -1},
       {"t_stop", 0, {"stop"}, -1},
       // The trail byte "|" of a double-byte character is not half of "||".
-      {"t_rec \x83||| t_rec b", 1, {"\x83|", "b"}, 0},
+      {"t_if \x83||| t_rec b", 0, {"\x83|"}, 0},
   };
   for (const auto &c : cases) {
     int result = 99;

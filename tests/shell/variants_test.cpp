@@ -53,22 +53,24 @@ TEST_F(Script, LabelsJumpBackAndSearchAhead) {
   EXPECT_EQ(next(shell), " three");
   EXPECT_EQ(next(shell), "two");
 
-  // A label ahead is searched for and compared exactly; the search eats the pending text.
-  ZuString ahead("Ahead");
+  // A label ahead is searched for, without regard to case; the search eats
+  // the pending text.
+  ZuString ahead("AHEAD");
   EXPECT_EQ(shell.goLabel(ahead), 0);
   EXPECT_EQ(next(shell), "four");
 
-  // "loop" is not ":LOOP": the search reaches the end and the script stays where it was.
-  ZuString loop("loop");
-  EXPECT_EQ(shell.goLabel(loop), 0);
+  // "nowhere" is not found: the search reaches the end and the script stays
+  // where it was.
+  ZuString nowhere("nowhere");
+  EXPECT_EQ(shell.goLabel(nowhere), 0);
   EXPECT_EQ(next(shell), ":LOOP");
   EXPECT_EQ(next(shell), "five");
   EXPECT_EQ(next(shell), "<end>");
   EXPECT_TRUE(!shell);
 
-  // Labels met by the search were recorded as written.
-  ZuString upper("LOOP");
-  EXPECT_EQ(shell.goLabel(upper), 0);
+  // Labels met by the search were recorded, in lower case.
+  ZuString mixed("Loop");
+  EXPECT_EQ(shell.goLabel(mixed), 0);
   EXPECT_EQ(next(shell), "five");
 }
 

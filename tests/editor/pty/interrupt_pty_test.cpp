@@ -72,8 +72,14 @@ TEST(CtrlC, StopsAHugeForeach) {
 }
 
 TEST(CtrlC, StopsARunawayAlias) {
-  // Each x runs two more through eval, down to the nesting limit.
-  stopsWithCtrlC("alias x eval x $T x", "x");
+  // Each level runs the next twice through eval: 2^39 commands, inside
+  // the nesting limit, so only Ctrl-C ends it soon.
+  std::string defs;
+  for (int k = 1; k < 40; ++k)
+    defs += "alias a" + std::to_string(k) + " eval a" + std::to_string(k + 1) + " $T a" +
+            std::to_string(k + 1) + "\n";
+  defs += "alias a40 if a==b x\n";
+  stopsWithCtrlC("source defs.cmd", "a1", "defs.cmd", defs);
 }
 
 TEST(CtrlC, StopsASubroutineInALoopAndTheRestOfTheLine) {

@@ -89,7 +89,7 @@ TEST(MemoryFaults, AFailedStringAllocationFailsTheCommand) {
   const std::string err = r.err();
   if (err.find("Sanitizer") != std::string::npos) GTEST_SKIP() << "a sanitizer build cannot run in 60 MB";
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);   // the failed commands' status, which print leaves as it is
   EXPECT_TRUE(r.out().ends_with("after\n")) << r.out().substr(0, 200);
   ASSERT_FALSE(err.empty());
   size_t lines = 0;
