@@ -72,14 +72,7 @@ void restoreMode() {
     hookRan = 1;
     terminateHook();
   }
-  removeTemporaries();
-  ::signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(sig);
-  ::_exit(128 + sig);
+  endWithTemporaries(sig);
 }
 
 // While the shell waits for a key it stands in a system call and holds no
@@ -89,10 +82,7 @@ void onSignal(int sig) {
   if (waitingForKey) endBySignal(sig);
   if (deferredSignal) {
     restoreMode();
-    removeTemporaries();
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-    ::_exit(128 + sig);
+    endWithTemporaries(sig);
   }
   deferredSignal = sig;
 }

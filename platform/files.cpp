@@ -57,7 +57,7 @@ void removeTemporaries() {
   }
 }
 
-void endWithTemporaries(int sig) {
+[[noreturn]] void endWithTemporaries(int sig) {
   removeTemporaries();
   ::signal(sig, SIG_DFL);
   sigset_t set;

@@ -83,7 +83,7 @@ void removeTemporaries();
 // A signal handler: removeTemporaries, then the signal's default action.
 // tmpnam installs it for SIGTERM, SIGHUP and SIGINT where they are at their
 // default action.
-void endWithTemporaries(int sig);
+[[noreturn]] void endWithTemporaries(int sig);
 
 // ---- files that several shells rewrite (sharedfile.cpp) ---------------------
 // The result for a name that is a directory, FIFO or device.
