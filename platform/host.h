@@ -153,7 +153,7 @@ int findFirst(const char *pattern, unsigned attrMask, FindHandle *&handle, FindR
 int findNext(FindHandle *handle, FindRecord &rec);        // 0, or ENOENT at the end
 void findClose(FindHandle *handle);                       // null is fine
 
-// ---- processes (process.cpp) ----------------------------------------------
+// ---- processes (process.cpp; the command lines in cmdline.cpp) ------------
 // The host command line for /bin/sh made from a shell line: backslashes
 // outside quotes become "/", drive prefixes and a leading separator become
 // drive roots, nul -> /dev/null; a double-quoted command word or DOS path is
