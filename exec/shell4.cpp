@@ -133,13 +133,18 @@ int redirectStream(TovdosShell &shell, const char *&p, bool error) {
 
 int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
   ZuString left, right;
+  // Values stay data in the program after the bar; the built-in's own
+  // arguments get them as plain text.
   args.splitTo(left, right, "|");
+  stripDataMarks(left);
   if (!right.empty()) {
-    const ZuString command(right.chars() + 1);
+    const ZuString command(right.chars() + (right.at(0) == '&' ? 1 : 0));
     PipeWriter *pipe = new PipeWriter(command);
     if (!pipe->ok()) {
       std::fflush(stderr);
-      std::perror(command.chars());
+      ZuString shown(command);
+      stripDataMarks(shown);
+      std::perror(shown.chars());
       delete pipe;
       return -1;
     }
@@ -200,6 +205,13 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
   out.erase();
   ZuDir::filter(word.chars(), out);
   if (rest.empty()) return 0;
+  // A value that the command word ended inside goes on as data.
+  if (word.findLastOf("\x01") > word.findLastOf("\x02")) {
+    ZuString reopened;
+    reopened += dataBegin;
+    reopened += rest;
+    rest = reopened;
+  }
   out += ' ';
   const int limit = backquoteLimit();
   bool quoted = false;

@@ -54,3 +54,36 @@ inline void stripDataMarks(ZuString &s) {
     if (*p != dataBegin && *p != dataEnd) plain += *p;
   s = plain;
 }
+
+// splitTo for a line with data marks: word is the first word of the plain
+// text, rest what follows it with its marks (a value the word ended inside
+// opens again).
+inline void splitMarked(const ZuString &marked, ZuString &word, ZuString &rest) {
+  if (!hasDataMarks(marked)) {
+    marked.splitTo(word, rest);
+    return;
+  }
+  const ZuString src(marked);   // word or rest may be marked
+  ZuString plain(src);
+  stripDataMarks(plain);
+  ZuString plainRest;
+  plain.splitTo(word, plainRest);
+  const char *s = src.chars();
+  const int n = src.length();
+  int lead = 0;
+  while (lead < plain.length() && isWhite(plain.chars()[lead])) ++lead;
+  const int plainEnd = lead + word.length();
+  bool inData = false;
+  int i = 0;
+  for (int seen = 0; i < n && seen < plainEnd; ++i) {
+    if (s[i] == dataBegin || s[i] == dataEnd) inData = s[i] == dataBegin;
+    else ++seen;
+  }
+  for (; i < n && (isWhite(s[i]) || s[i] == dataBegin || s[i] == dataEnd); ++i)
+    if (!isWhite(s[i])) inData = s[i] == dataBegin;
+  rest.erase();
+  if (i >= n) return;
+  if (inData) rest += dataBegin;
+  rest.append(s + i, n - i);
+  rest.trim();
+}
