@@ -19,9 +19,9 @@ void copyCurrent(const ZuString::Iter &it, ZuString &out) {
 }
 
 // Collects characters up to the stop character; true when it was met (and
-// stepped over), false at the end of the text.
+// stepped over), false at the end of the text or of the text before a value.
 bool collectTo(ZuString::Iter &it, unsigned short stop, ZuString &name) {
-  for (; !it.atEnd(); ++it) {
+  for (; !it.atEnd() && *it != static_cast<unsigned char>(dataBegin); ++it) {
     if (*it == stop) {
       ++it;
       return true;
