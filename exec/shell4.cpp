@@ -89,6 +89,7 @@ Writer *openRedirectFile(const char *&p) {
   const char *mode = redirectMode(p);
   ZuString name;
   TovdosShell::readNextWord(p, name);
+  stripDataMarks(name);
   if (name.empty()) {
     conErr << "syntax error near unexpected token `newline'\n";
     return nullptr;
@@ -134,9 +135,8 @@ int redirectStream(TovdosShell &shell, const char *&p, bool error) {
 int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
   ZuString left, right;
   // Values stay data in the program after the bar; the built-in's own
-  // arguments get them as plain text.
+  // arguments get them as plain text, a back-quote in them not run.
   args.splitTo(left, right, "|");
-  stripDataMarks(left);
   if (!right.empty()) {
     const ZuString command(right.chars() + (right.at(0) == '&' ? 1 : 0));
     PipeWriter *pipe = new PipeWriter(command);
@@ -153,11 +153,16 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
   }
   out.erase();
   const int limit = backquoteLimit();
-  bool quoted = false;
+  bool quoted = false, inData = false;
   char previous = ' ';
   const char *p = left.chars();
   while (*p) {
     const char first = *p;
+    if (first == dataBegin || first == dataEnd) {
+      inData = first == dataBegin;
+      ++p;
+      continue;
+    }
     if (first == '"') quoted = !quoted;
     const int single = !quoted && first == '\'' ? singleQuoteSpan(p) : 0;
     const int n = isFolder(p, quoted, isWhite(previous));
@@ -184,7 +189,7 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
     } else if (!quoted && first == '2' && p[1] == '>') {
       p += 2;
       if (redirectStream(*this, p, true) < 0) return -1;
-    } else if (first == '`' && limit > 0) {
+    } else if (first == '`' && limit > 0 && !inData) {
       ++p;
       const int r = captureBackquote(p, out, limit, *this);
       if (r == -1) conErr << "over flow commandline.\n";
@@ -195,6 +200,7 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
     }
     previous = first;
   }
+  stripDataMarks(out);   // a single-quoted span may have held a value
   return 0;
 }
 
