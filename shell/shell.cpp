@@ -598,7 +598,9 @@ int TovdosShell::interpret2(const ZuString &text) {
   }
 
   if (BufferedShell *sub = dynamic_cast<BufferedShell *>(functions.get(key))) {
-    callSub(*sub, word, args);
+    ZuString markedArgs(args);   // a back-quote in a value is not run
+    if (hasDataMarks(marked)) splitMarked(marked, word, markedArgs);
+    callSub(*sub, word, markedArgs);
   } else {
     ZuString expanded;
     flushAll();
