@@ -20,11 +20,12 @@ inline constexpr char dataEnd = '\x02';
 
 // Bytes of the single-quoted text at s (s[0] == '\'', n bytes available),
 // both quotes included; 0 when the quote has no partner before the end of
-// the line.
+// the line. A quote in a value is no partner: the value would end up quoted
+// code.
 inline int singleQuoteSpan(const char *s, int n) {
   for (int i = 1; i < n;) {
     if (s[i] == '\'') return i + 1;
-    if (s[i] == '\n' || s[i] == '\0') return 0;
+    if (s[i] == '\n' || s[i] == '\0' || s[i] == dataBegin) return 0;
     i += ZuEncoding::charLen(s + i, n - i);
   }
   return 0;
