@@ -12,6 +12,7 @@
 #include "commands/commands.h"
 #include "editor/history.h"
 #include "foundation/encoding.h"
+#include "foundation/quoting.h"
 #include "foundation/reader.h"
 #include "foundation/writer.h"
 #include "fs/zudir.h"
@@ -64,30 +65,54 @@ int skipBlock(TovdosShell &shell, bool elseEnds, ZuString &line) {
 
 // Splits off the first word as splitTo does, except that with back-quotes on
 // a back-quoted command stays whole in the word it stands in, blanks and all.
+// Data marks go with the words, a value cut in two opening again; a
+// back-quote in a value is text.
 void splitOperand(const ZuString &text, ZuString &word, ZuString &rest) {
   const ZuString src(text);   // word or rest may be text
   const char *t = src.chars();
   const int n = src.length();
   const bool backquotes = properties.get("backquote") != nullptr;
+  bool inData = false;
   int i = 0;
-  while (i < n && isWhite(t[i])) ++i;
+  for (; i < n && (isWhite(t[i]) || t[i] == dataBegin || t[i] == dataEnd); ++i)
+    if (!isWhite(t[i])) inData = t[i] == dataBegin;
   const int start = i;
+  const bool startsInData = inData;
   bool quoted = false, command = false;
   while (i < n) {
     const char c = t[i];
-    if (c == '`' && backquotes) command = !command;
+    if (c == dataBegin || c == dataEnd) inData = c == dataBegin;
+    else if (c == '`' && backquotes && !inData) command = !command;
     else if (c == '"' && !command) quoted = !quoted;
     else if (isWhite(c) && !quoted && !command) break;
     i += ZuEncoding::charLen(t + i, n - i);
   }
-  word.assign(t + start, i - start);
-  rest.assign(t + i, n - i);
+  word.erase();
+  if (startsInData) word += dataBegin;
+  word.append(t + start, i - start);
+  for (; i < n && (isWhite(t[i]) || t[i] == dataBegin || t[i] == dataEnd); ++i)
+    if (!isWhite(t[i])) inData = t[i] == dataBegin;
+  rest.erase();
+  if (i >= n) return;
+  if (inData) rest += dataBegin;
+  rest.append(t + i, n - i);
   rest.trim();
 }
 
+ZuString plainText(const ZuString &s) {
+  ZuString plain(s);
+  stripDataMarks(plain);
+  return plain;
+}
+
 // An operand as any argument has it, with folder abbreviations and
-// back-quotes expanded. 0, or -1 after a message.
+// back-quotes expanded; a value in it is plain text, never expanded again.
+// 0, or -1 after a message.
 int expandOperand(TovdosShell &shell, ZuString &word) {
+  if (hasDataMarks(word)) {
+    stripDataMarks(word);
+    return 0;
+  }
   if (word.findOf("~.`") < 0 || word.findOf("<>|") >= 0) return 0;
   ZuString out;
   if (shell.explode4internal(word, out) != 0) return -1;
@@ -103,36 +128,39 @@ int condition(TovdosShell *shell, const ZuString &args, ZuString &rest) {
   ZuString w, r;
   splitOperand(args, w, r);
   bool outcome = false;
-  if (w.icompare("not") == 0) {
+  if (plainText(w).icompare("not") == 0) {
     outcome = true;
     splitOperand(r, w, r);
   }
   bool holds;
-  if (w.icompare("exist") == 0) {
+  const ZuString keyword = plainText(w);
+  if (keyword.icompare("exist") == 0) {
     ZuString name;
     splitOperand(r, name, r);
     if (shell && expandOperand(*shell, name) != 0) return -1;
     TovdosShell::dequote(name);
     holds = shell && ZuDir::access(name.chars()) == 0;
-  } else if (w.icompare("errorlevel") == 0) {
+  } else if (keyword.icompare("errorlevel") == 0) {
     ZuString n;
     splitOperand(r, n, r);
-    holds = shell && shell->exitStatus() >= std::atoi(n.chars());
+    holds = shell && shell->exitStatus() >= std::atoi(plainText(n).chars());
   } else if (const char *eq = std::strstr(w.chars(), "==")) {
     ZuString left(w.chars(), static_cast<int>(eq - w.chars()));
     left.trim();
     ZuString right(eq + 2);
-    if (right.empty()) splitOperand(r, right, r);
+    if (plainText(right).empty()) splitOperand(r, right, r);
     if (shell && (expandOperand(*shell, left) != 0 || expandOperand(*shell, right) != 0)) return -1;
     holds = left == right;
   } else {
     ZuString op, right;
     splitOperand(r, op, r);
+    stripDataMarks(op);
     splitOperand(r, right, r);
     // "a ==b": right is the command's, not an operand.
     const bool operand = !op.startsWith("==") || op == "==";
     if (shell && (expandOperand(*shell, w) != 0 || (operand && expandOperand(*shell, right) != 0))) return -1;
-    const int a = std::atoi(w.chars()), b = std::atoi(right.chars());
+    stripDataMarks(w);
+    const int a = std::atoi(w.chars()), b = std::atoi(plainText(right).chars());
     if (op == "==" || op == "=") {
       holds = w == right;
     } else if (op.startsWith("==")) {
@@ -189,8 +217,10 @@ int cmd_if(TovdosShell &shell, const ZuString &args) {
     shell.fail();
     return 0;
   }
+  // rest keeps its data marks: the command treats its values as the same
+  // command on a line of its own does.
   ZuString w2, tail;
-  rest.splitTo(w2, tail);
+  splitMarked(rest, w2, tail);
   const bool block = w2.icompare("then") == 0;
   if (outcome == 1) {
     if (!block) return shell.interpretNested(rest);

@@ -4,6 +4,7 @@
 
 #include "commands/bufshell.h"
 #include "commands/commands.h"
+#include "foundation/quoting.h"
 #include "foundation/writer.h"
 #include "foundation/zuhash.h"
 #include "fs/wildcard.h"
@@ -187,7 +188,12 @@ int cmd_sub(TovdosShell &shell, const ZuString &args) {
       const auto *body = dynamic_cast<const BufferedShell *>(e->value());
       if (!body) continue;
       out << e->key() << "{\n";
-      for (int i = 0; i < body->size(); ++i) out << "\t" << body->statement(i) << "\n";
+      for (int i = 0; i < body->size(); ++i) {
+        // A body defined by a one-line if keeps its values as data.
+        ZuString text(body->statement(i));
+        stripDataMarks(text);
+        out << "\t" << text << "\n";
+      }
       out << "}\n";
     }
     return 0;

@@ -85,12 +85,14 @@ int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shel
     out += '`';
     return 0;
   }
+  ZuString shown(cmd);   // for messages: the values it holds as plain text
+  stripDataMarks(shown);
   const ZuString name(ZuDir::tempfn());
   host::Capture capture;
   const long room = limit > out.length() ? limit - out.length() : 1;
   if (name.empty() || host::captureStart(name.chars(), room, capture) != 0) {
     if (!name.empty()) host::remove(name.chars());
-    conErr << "`" << cmd << "`: can't open temporary file.\n";
+    conErr << "`" << shown << "`: can't open temporary file.\n";
     return -2;
   }
   const int ran = runCaptured(shell, cmd, capture.output);
@@ -102,8 +104,8 @@ int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shel
   if (ran < 0 || kept < 0) {
     const int e = errno;
     host::remove(name.chars());
-    if (ran < 0) conErr << "`" << cmd << "`: can't open temporary file.\n";
-    else conErr << "`" << cmd << "`: " << std::strerror(e) << "\n";   // output lost: nothing runs on part of it
+    if (ran < 0) conErr << "`" << shown << "`: can't open temporary file.\n";
+    else conErr << "`" << shown << "`: " << std::strerror(e) << "\n";   // output lost: nothing runs on part of it
     return -2;
   }
 

@@ -275,7 +275,9 @@ int redirectHandle(const char *&p, Redirect &r) {
   }
   if (p[0] == '&' && p[1] == '-') {
     p += 2;
-    return r.switchTo("nul", "w");
+    if (r.switchTo("nul", "w") == 0) return 0;
+    conErr << "&-: can't open.\n";
+    return -1;
   }
   return redirectOut(p, r);
 }

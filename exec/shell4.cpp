@@ -89,6 +89,7 @@ Writer *openRedirectFile(const char *&p) {
   const char *mode = redirectMode(p);
   ZuString name;
   TovdosShell::readNextWord(p, name);
+  stripDataMarks(name);
   if (name.empty()) {
     conErr << "syntax error near unexpected token `newline'\n";
     return nullptr;
@@ -133,13 +134,17 @@ int redirectStream(TovdosShell &shell, const char *&p, bool error) {
 
 int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
   ZuString left, right;
+  // Values stay data in the program after the bar; the built-in's own
+  // arguments get them as plain text, a back-quote in them not run.
   args.splitTo(left, right, "|");
   if (!right.empty()) {
-    const ZuString command(right.chars() + 1);
+    const ZuString command(right.chars() + (right.at(0) == '&' ? 1 : 0));
     PipeWriter *pipe = new PipeWriter(command);
     if (!pipe->ok()) {
       std::fflush(stderr);
-      std::perror(command.chars());
+      ZuString shown(command);
+      stripDataMarks(shown);
+      std::perror(shown.chars());
       delete pipe;
       return -1;
     }
@@ -148,11 +153,16 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
   }
   out.erase();
   const int limit = backquoteLimit();
-  bool quoted = false;
+  bool quoted = false, inData = false;
   char previous = ' ';
   const char *p = left.chars();
   while (*p) {
     const char first = *p;
+    if (first == dataBegin || first == dataEnd) {
+      inData = first == dataBegin;
+      ++p;
+      continue;
+    }
     if (first == '"') quoted = !quoted;
     const int single = !quoted && first == '\'' ? singleQuoteSpan(p) : 0;
     const int n = isFolder(p, quoted, isWhite(previous));
@@ -179,7 +189,7 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
     } else if (!quoted && first == '2' && p[1] == '>') {
       p += 2;
       if (redirectStream(*this, p, true) < 0) return -1;
-    } else if (first == '`' && limit > 0) {
+    } else if (first == '`' && limit > 0 && !inData) {
       ++p;
       const int r = captureBackquote(p, out, limit, *this);
       if (r == -1) conErr << "over flow commandline.\n";
@@ -190,6 +200,7 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
     }
     previous = first;
   }
+  stripDataMarks(out);   // a single-quoted span may have held a value
   return 0;
 }
 
@@ -200,6 +211,13 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
   out.erase();
   ZuDir::filter(word.chars(), out);
   if (rest.empty()) return 0;
+  // A value that the command word ended inside goes on as data.
+  if (word.findLastOf("\x01") > word.findLastOf("\x02")) {
+    ZuString reopened;
+    reopened += dataBegin;
+    reopened += rest;
+    rest = reopened;
+  }
   out += ' ';
   const int limit = backquoteLimit();
   bool quoted = false;

@@ -20,11 +20,12 @@ inline constexpr char dataEnd = '\x02';
 
 // Bytes of the single-quoted text at s (s[0] == '\'', n bytes available),
 // both quotes included; 0 when the quote has no partner before the end of
-// the line.
+// the line. A quote in a value is no partner: the value would end up quoted
+// code.
 inline int singleQuoteSpan(const char *s, int n) {
   for (int i = 1; i < n;) {
     if (s[i] == '\'') return i + 1;
-    if (s[i] == '\n' || s[i] == '\0') return 0;
+    if (s[i] == '\n' || s[i] == '\0' || s[i] == dataBegin) return 0;
     i += ZuEncoding::charLen(s + i, n - i);
   }
   return 0;
@@ -53,4 +54,37 @@ inline void stripDataMarks(ZuString &s) {
   for (const char *p = s.chars(); *p; ++p)
     if (*p != dataBegin && *p != dataEnd) plain += *p;
   s = plain;
+}
+
+// splitTo for a line with data marks: word is the first word of the plain
+// text, rest what follows it with its marks (a value the word ended inside
+// opens again).
+inline void splitMarked(const ZuString &marked, ZuString &word, ZuString &rest) {
+  if (!hasDataMarks(marked)) {
+    marked.splitTo(word, rest);
+    return;
+  }
+  const ZuString src(marked);   // word or rest may be marked
+  ZuString plain(src);
+  stripDataMarks(plain);
+  ZuString plainRest;
+  plain.splitTo(word, plainRest);
+  const char *s = src.chars();
+  const int n = src.length();
+  int lead = 0;
+  while (lead < plain.length() && isWhite(plain.chars()[lead])) ++lead;
+  const int plainEnd = lead + word.length();
+  bool inData = false;
+  int i = 0;
+  for (int seen = 0; i < n && seen < plainEnd; ++i) {
+    if (s[i] == dataBegin || s[i] == dataEnd) inData = s[i] == dataBegin;
+    else ++seen;
+  }
+  for (; i < n && (isWhite(s[i]) || s[i] == dataBegin || s[i] == dataEnd); ++i)
+    if (!isWhite(s[i])) inData = s[i] == dataBegin;
+  rest.erase();
+  if (i >= n) return;
+  if (inData) rest += dataBegin;
+  rest.append(s + i, n - i);
+  rest.trim();
 }

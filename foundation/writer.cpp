@@ -132,9 +132,5 @@ int Redirect::switchTo(const ZuString &name, const char *mode) {
     FileWriter writer(name.chars(), mode);
     if (writer.ok()) r = set(writer.fd());
   }
-  if (r < 0) {
-    conErr << name << ": can't open temporary file.\n";
-    return -1;
-  }
-  return 0;
+  return r < 0 ? -1 : 0;
 }

@@ -79,6 +79,6 @@ struct Redirect {
   int set(int h);
   void reset();
   void close();
-  // 0, or -1 after "NAME: can't open temporary file." on conErr.
+  // 0, or -1 when name cannot be opened (the caller says so, in its words).
   int switchTo(const ZuString &name, const char *mode);
 };

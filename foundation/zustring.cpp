@@ -509,6 +509,11 @@ int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
   bool quoted = false;
   for (int p = 0; p < len;) {
     const char c = t[p];
+    if (c == dataBegin) {
+      // A value: never a separator.
+      while (p < len && t[p] != dataEnd) ++p;
+      continue;
+    }
     if (c == '"') quoted = !quoted;
     if (!quoted && c == '\'') {
       const int n = singleQuoteSpan(t + p, len - p);

@@ -415,6 +415,11 @@ int TovdosShell::interpret(const ZuString &command) {
       i += w;
       continue;
     }
+    if (c == dataBegin) {
+      // A value (a one-line if's command): never an operator.
+      while (i < n && s[i] != dataEnd) ++i;
+      continue;
+    }
     if (c == '"') {
       quoted = !quoted;
     } else if (!quoted && c == '\'' && singleQuoteSpan(s + i, n - i) > 0) {
@@ -463,6 +468,11 @@ bool TovdosShell::associate(const ZuString &word, const ZuString &key, const ZuS
 void TovdosShell::rebuildSegment(const ZuString &segment, ZuString &out) {
   ZuString word, args;
   segment.splitTo(word, args);
+  // A value as the command word is data: no alias, association or slashes.
+  if (hasDataMarks(word)) {
+    out << word << ' ' << args;
+    return;
+  }
   if (word.findOf("'") < 0) word.slash2yen();   // single-quoted text stays as written
   ZuString key(word);
   key.downcase();
@@ -569,9 +579,12 @@ int TovdosShell::interpret2(const ZuString &text) {
     lastResult = 0;
     ZuString expanded;
     flushAll();
+    // if and else interpret their command again: its values stay data.
+    ZuString markedArgs(args);
+    if (hasDataMarks(marked)) splitMarked(marked, word, markedArgs);
     if (builtin->ownArgs) {
-      expanded = args;
-    } else if (explode4internal(args, expanded) != 0 || outOfMemorySince(failures)) {
+      expanded = markedArgs;
+    } else if (explode4internal(markedArgs, expanded) != 0 || outOfMemorySince(failures)) {
       fail();
       resetStreams();
       removeHereDocument();
@@ -585,7 +598,9 @@ int TovdosShell::interpret2(const ZuString &text) {
   }
 
   if (BufferedShell *sub = dynamic_cast<BufferedShell *>(functions.get(key))) {
-    callSub(*sub, word, args);
+    ZuString markedArgs(args);   // a back-quote in a value is not run
+    if (hasDataMarks(marked)) splitMarked(marked, word, markedArgs);
+    callSub(*sub, word, markedArgs);
   } else {
     ZuString expanded;
     flushAll();

@@ -19,9 +19,9 @@ void copyCurrent(const ZuString::Iter &it, ZuString &out) {
 }
 
 // Collects characters up to the stop character; true when it was met (and
-// stepped over), false at the end of the text.
+// stepped over), false at the end of the text or of the text before a value.
 bool collectTo(ZuString::Iter &it, unsigned short stop, ZuString &name) {
-  for (; !it.atEnd(); ++it) {
+  for (; !it.atEnd() && *it != static_cast<unsigned char>(dataBegin); ++it) {
     if (*it == stop) {
       ++it;
       return true;
@@ -157,6 +157,16 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
       ++it;
       continue;
     }
+    if (c == static_cast<unsigned char>(dataBegin)) {
+      // A value expanded before (a one-line if's command) is not expanded again.
+      const ZuString &text = it.string();
+      const int from = it.start();
+      int n = 1;
+      while (from + n < text.length() && text.chars()[from + n - 1] != dataEnd) ++n;
+      out.append(text.chars() + from, n);
+      while (!it.atEnd() && it.start() < from + n) ++it;
+      continue;
+    }
     if (c == '\'' && !quoted) {
       const ZuString &text = it.string();
       const int from = it.start();
@@ -227,7 +237,8 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
     const int from = it.start();
     do {
       ++it;
-    } while (!it.atEnd() && *it != '"' && *it != '%' && *it != '\'' && (*it != '$' || quoted));
+    } while (!it.atEnd() && *it != '"' && *it != '%' && *it != '\'' && (*it != '$' || quoted) &&
+             *it != static_cast<unsigned char>(dataBegin));
     out.append(it.string().chars() + from, it.start() - from);
   }
 }

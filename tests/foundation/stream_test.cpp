@@ -273,7 +273,7 @@ TEST_F(StreamTest, SwitchToReadsStandardInputFromAFile) {
   r.reset();
 }
 
-TEST_F(StreamTest, SwitchToAMissingDirectoryFailsWithAMessage) {
+TEST_F(StreamTest, SwitchToAMissingDirectoryFailsAndSaysNothing) {
   const FileIdentity console = identity(1);
   FILE *capture = std::tmpfile();
   ASSERT_NE(capture, nullptr);
@@ -291,8 +291,9 @@ TEST_F(StreamTest, SwitchToAMissingDirectoryFailsWithAMessage) {
   char buf[512] = {};
   const size_t n = std::fread(buf, 1, sizeof buf - 1, capture);
   std::fclose(capture);
-  const std::string line = bad + ": can't open temporary file.\n";
-  EXPECT_EQ(std::string(buf, n), line + line);
+  // The caller reports the failure in its own words: the user's file is no
+  // temporary file.
+  EXPECT_EQ(std::string(buf, n), "");
 }
 
 TEST_F(StreamTest, OutputBufferedBeforeASwitchStaysWithTheOldTarget) {
