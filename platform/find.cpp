@@ -22,14 +22,14 @@ namespace host {
 
 namespace {
 
-// A matching name, and once described its record (ok: it is still there and
-// its attributes are in the mask).
+// A matching name: where it starts in the handle's names, its kind as the
+// directory gives it, and once described whether it is still there and its
+// attributes are in the mask (its record is then in the handle's records).
 struct Entry {
-  std::string name;
+  std::size_t nameAt;
   unsigned char type;
-  bool described = false;
-  bool ok = false;
-  FindRecord rec;
+  bool described;
+  bool ok;
 };
 
 }  // namespace
@@ -39,8 +39,14 @@ struct FindHandle {
   DIR *dir = nullptr;     // null once the entries are used up (or for one name)
   std::string pattern;    // last component of the search pattern
   unsigned mask = 0;
-  std::vector<Entry> entries;   // the matching names, read at the start
+  // The matching names, read at the start, one after another with their
+  // terminators; small entries keep a large directory's search compact.
+  std::string names;
+  std::vector<Entry> entries;
+  std::vector<FindRecord> records;   // one per entry when described at once
   std::size_t next = 0;
+
+  const char *nameOf(const Entry &e) const { return names.c_str() + e.nameAt; }
 };
 
 namespace {
@@ -176,16 +182,20 @@ constexpr std::size_t describeAheadFrom = 2048;   // entries; below this one at 
 constexpr int maxWorkers = 4;
 
 struct Slice {
-  int dirfd;
-  unsigned mask;
-  Entry *first, *last;
+  const FindHandle *h;
+  std::size_t first, last;
+  FindRecord *records;
+  Entry *entries;
 };
 
 void *describeSlice(void *arg) {
   const Slice &s = *static_cast<Slice *>(arg);
-  for (Entry *e = s.first; e != s.last; ++e) {
-    e->ok = describe(s.dirfd, e->name.c_str(), e->type, e->name.c_str(), s.mask, e->rec);
-    e->described = true;
+  const int dirfd = ::dirfd(s.h->dir);
+  for (std::size_t i = s.first; i != s.last; ++i) {
+    Entry &e = s.entries[i];
+    const char *name = s.h->nameOf(e);
+    e.ok = describe(dirfd, name, e.type, name, s.h->mask, s.records[i]);
+    e.described = true;
   }
   return nullptr;
 }
@@ -193,15 +203,17 @@ void *describeSlice(void *arg) {
 // Describes the entries with up to maxWorkers threads. The workers block
 // every signal, so that signals still reach the shell's own thread; a worker
 // that cannot be started leaves its slice to this thread.
-void describeAll(int dirfd, unsigned mask, std::vector<Entry> &entries) {
+void describeAll(FindHandle *h) {
   const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
   const int workers = static_cast<int>(std::clamp<long>(cpus, 1, maxWorkers));
+  const std::size_t count = h->entries.size();
+  h->records.resize(count);
   std::vector<Slice> slices(workers);
-  const std::size_t per = (entries.size() + workers - 1) / workers;
+  const std::size_t per = (count + workers - 1) / workers;
   for (int i = 0; i < workers; ++i) {
-    const std::size_t from = std::min(entries.size(), i * per);
-    const std::size_t to = std::min(entries.size(), from + per);
-    slices[i] = {dirfd, mask, entries.data() + from, entries.data() + to};
+    const std::size_t from = std::min(count, i * per);
+    const std::size_t to = std::min(count, from + per);
+    slices[i] = {h, from, to, h->records.data(), h->entries.data()};
   }
   sigset_t all, old;
   sigfillset(&all);
@@ -220,19 +232,15 @@ void describeAll(int dirfd, unsigned mask, std::vector<Entry> &entries) {
 
 // Reads the matching names; a large directory is described at once, a small
 // one entry by entry as the caller asks (a search left early stats no more).
+// With the names alone, each is described as it is asked for, from the
+// directory entry.
 void readNames(FindHandle *h) {
-  while (const dirent *e = ::readdir(h->dir))
-    if (nameMatches(h->pattern, e->d_name))
-      h->entries.push_back(Entry{e->d_name, e->d_type, false, false, FindRecord()});
-  if (h->mask & FIND_NAMES_ONLY) {
-    for (Entry &e : h->entries) {
-      if (nameOnly(e.name.c_str(), e.type, h->mask, e.rec)) {
-        e.described = true;
-        e.ok = !e.rec.name.empty();
-      }
-    }
+  while (const dirent *e = ::readdir(h->dir)) {
+    if (!nameMatches(h->pattern, e->d_name)) continue;
+    h->entries.push_back(Entry{h->names.size(), e->d_type, false, false});
+    h->names.append(e->d_name, std::strlen(e->d_name) + 1);
   }
-  else if (h->entries.size() >= describeAheadFrom) describeAll(::dirfd(h->dir), h->mask, h->entries);
+  if (!(h->mask & FIND_NAMES_ONLY) && h->entries.size() >= describeAheadFrom) describeAll(h);
 }
 
 }  // namespace
@@ -240,12 +248,20 @@ void readNames(FindHandle *h) {
 int findNext(FindHandle *handle, FindRecord &rec) {
   if (handle == nullptr) return ENOENT;
   while (handle->next < handle->entries.size()) {
-    Entry &e = handle->entries[handle->next++];
-    if (!e.described && handle->dir)
-      e.ok = describe(::dirfd(handle->dir), e.name.c_str(), e.type, e.name.c_str(), handle->mask, e.rec);
-    if (!e.ok) continue;
-    rec = std::move(e.rec);
-    return 0;
+    const std::size_t i = handle->next++;
+    Entry &e = handle->entries[i];
+    if (e.described) {
+      if (!e.ok) continue;
+      rec = std::move(handle->records[i]);
+      return 0;
+    }
+    if (!handle->dir) continue;
+    const char *name = handle->nameOf(e);
+    if ((handle->mask & FIND_NAMES_ONLY) && nameOnly(name, e.type, handle->mask, rec)) {
+      if (rec.name.empty()) continue;
+      return 0;
+    }
+    if (describe(::dirfd(handle->dir), name, e.type, name, handle->mask, rec)) return 0;
   }
   closeDir(handle);
   return ENOENT;
