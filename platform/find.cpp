@@ -1,7 +1,7 @@
 // The directory search: the matching names are read at the start, then one
 // stat per entry, so that large directories list in linear time. A large
 // directory is stat'ed by a few threads at once: the stat calls are nearly all
-// the cost of listing it.
+// the cost of listing it. A directory's stamp tells whether it changed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -85,16 +85,40 @@ bool globMatch(const char *pat, const char *name) {
   return *pat == '\0';
 }
 
-// A trailing ".*" also matches a name without any extension, so "*.*"
-// matches every name and "readme.*" matches "readme".
-bool nameMatches(const std::string &pattern, const char *name) {
-  // "*" and "*.*" (a listing) match every name: no need to walk it.
-  if (pattern == "*" || pattern == "*.*") return true;
-  if (globMatch(pattern.c_str(), name)) return true;
-  const std::size_t n = pattern.size();
-  return n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 &&
-         globMatch(pattern.substr(0, n - 2).c_str(), name);
-}
+// The last component of a search pattern, made ready for many names. A
+// trailing ".*" also matches a name without any extension, so "*.*" matches
+// every name and "readme.*" matches "readme".
+class NamePattern {
+ public:
+  explicit NamePattern(const std::string &pattern) : full(pattern) {
+    const std::size_t n = full.size();
+    all = full == "*" || full == "*.*";
+    hasBare = n >= 2 && full.compare(n - 2, 2, ".*") == 0;
+    if (hasBare) bare = full.substr(0, n - 2);
+    // The ASCII text before the first wildcard, which every match starts with.
+    while (head < n && static_cast<unsigned char>(full[head]) < 0x80 && full[head] != '*' &&
+           full[head] != '?')
+      ++head;
+    if (hasBare) head = std::min(head, n - 2);
+    headOnly = !hasBare && head + 1 == n && full[head] == '*';
+  }
+
+  bool matches(const char *name) const {
+    if (all) return true;
+    // Most names of a large directory fail on their first bytes.
+    for (std::size_t i = 0; i < head; ++i)
+      if (foldAscii(static_cast<unsigned char>(name[i])) != foldAscii(static_cast<unsigned char>(full[i])))
+        return false;
+    if (headOnly) return true;
+    return globMatch(full.c_str(), name) || (hasBare && globMatch(bare.c_str(), name));
+  }
+
+ private:
+  std::string full, bare;   // bare: without the trailing ".*"
+  bool all = false, hasBare = false;
+  std::size_t head = 0;     // bytes of ASCII text before the first wildcard
+  bool headOnly = false;    // the pattern is that text and "*"
+};
 
 void stampWords(std::time_t t, FindRecord &rec) {
   // Files of one directory mostly share their minute; the offset from UTC
@@ -235,8 +259,9 @@ void describeAll(FindHandle *h) {
 // With the names alone, each is described as it is asked for, from the
 // directory entry.
 void readNames(FindHandle *h) {
+  const NamePattern pattern(h->pattern);
   while (const dirent *e = ::readdir(h->dir)) {
-    if (!nameMatches(h->pattern, e->d_name)) continue;
+    if (!pattern.matches(e->d_name)) continue;
     h->entries.push_back(Entry{h->names.size(), e->d_type, false, false});
     h->names.append(e->d_name, std::strlen(e->d_name) + 1);
   }
@@ -257,7 +282,8 @@ int findNext(FindHandle *handle, FindRecord &rec) {
     }
     if (!handle->dir) continue;
     const char *name = handle->nameOf(e);
-    if ((handle->mask & FIND_NAMES_ONLY) && nameOnly(name, e.type, handle->mask, rec)) {
+    if ((handle->mask & FIND_NAMES_ONLY) && e.type != DT_LNK &&
+        nameOnly(name, e.type, handle->mask, rec)) {
       if (rec.name.empty()) continue;
       return 0;
     }
@@ -302,6 +328,31 @@ void findClose(FindHandle *handle) {
   if (handle == nullptr) return;
   closeDir(handle);
   delete handle;
+}
+
+int dirStamp(const char *pattern, DirStamp &stamp) {
+  stamp = DirStamp();
+  if (pattern == nullptr || *pattern == '\0') return -1;
+  std::string dir, last, hostDir;
+  splitPath(pattern, dir, last);
+  if (toHost(dir.empty() ? "." : dir.c_str(), hostDir) != 0) return -1;
+  struct ::stat st;
+  if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  auto ns = [](const timespec &t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.modified = ns(st.st_mtim);
+  stamp.changed = ns(st.st_ctim);
+  // A file system that keeps parts of a second takes its times from the
+  // kernel's clock, which moves at least every few milliseconds; one that
+  // keeps whole seconds may keep only even ones (FAT).
+  const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+  const std::int64_t margin = fine ? 100000000 : std::int64_t{2} * 1000000000;
+  timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t settledBefore = ns(now) - margin;
+  stamp.settled = stamp.modified < settledBefore && stamp.changed < settledBefore;
+  return 0;
 }
 
 }  // namespace host
