@@ -260,12 +260,7 @@ void listDirectory(const ZuString &dir, const LsFlags &flags, ZuFileComparer &co
     }
     if (name[0] != '.' || flags.all) entries.append(d.stat());
   }
-  if (comparer.sortType() != BY_NAME) {
-    // Equal times or sizes keep the order of their names.
-    ZuFileComparer byName;
-    entries.sort(byName);
-  }
-  entries.sort(comparer);
+  sortListing(entries, comparer);
   printEntries(entries, flags, out);
 }
 

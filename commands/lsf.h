@@ -19,11 +19,17 @@ class ZuFileComparer : public ZuComparer {
   void set_reverse(int r) { reverse = r; }
   void set_type(ZuCompareType t) { type = t; }
   ZuCompareType sortType() const { return type; }
+  bool reversed() const { return reverse != 0; }
 
  private:
   ZuCompareType type = BY_NAME;
   int reverse = 0;
 };
+
+// Sorts the entries of one directory (unique names) as the comparer orders
+// them, equal times or sizes by name; the same order as sorting by name and
+// then stably by the comparer, in one pass over integer keys.
+void sortListing(ZuVector &entries, const ZuFileComparer &order);
 
 struct LsFlags {
   bool longFormat = false;   // -l

@@ -3,6 +3,7 @@
 // the listing in columns, and cycling through the candidates in place.
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "editor/completion.h"
@@ -10,6 +11,7 @@
 #include "foundation/encoding.h"
 #include "foundation/screen.h"
 #include "fs/zudir.h"
+#include "platform/host.h"
 
 extern char **environ;
 
@@ -98,7 +100,8 @@ int variableStep(ZuString &path, int from, int p, int q, const char *closer, ZuV
 
 }  // namespace
 
-int GetLine::makeCompletionList(const ZuString &word, ZuVector &list) {
+int GetLine::makeCompletionList(const ZuString &word, ZuVector &list, ZuDirStamp *searched,
+                                bool executables) {
   ZuString w(word);
   w.dequote();
   const int lastSep = w.findLastOf("/\\:");
@@ -145,8 +148,13 @@ int GetLine::makeCompletionList(const ZuString &word, ZuVector &list) {
   else pattern = path;
   const ZuString dirPart = slice(w, 0, lastSep + 1);
   const char *base = w.chars() + lastSep + 1;
+  // Stamped before the search: a change while it reads shows too.
+  if (searched) ZuDir::stamp(pattern.chars(), *searched);
+  // Without the question of what may run, the directory's own record of
+  // each name serves (a link is still looked up, for where it leads).
+  const unsigned mask = 0x37 | (executables ? 0 : host::FIND_NAMES_ONLY);
   int added = 0;
-  for (ZuDir dir(pattern, 0x37); *dir; ++dir) {
+  for (ZuDir dir(pattern, mask); *dir; ++dir) {
     const ZuString &name = dir.nameString();
     if (name == "." || name == "..") continue;
     if (!wild && !name.istartsWith(base)) continue;
@@ -169,8 +177,27 @@ int GetLine::read_complete_list(Completion &comp) {
   comp.word = current_word(comp.start, comp.len);
   if (comp.word.empty() && !properties.get("nullcomplete")) return -1;
   comp.count = comp.start == 0 ? makeTopCompletionList(comp.word, comp.list)
-                               : makeCompletionList(comp.word, comp.list);
+                               : makeCompletionList(comp.word, comp.list, &comp.searched, false);
   return comp.count;
+}
+
+// Only file candidates of one directory are kept, and only while that
+// directory is as it was stamped: the other kinds come from the command
+// path too, or cost nothing to find again.
+Completion *GetLine::keptCompletion() {
+  std::unique_ptr<Completion> comp(kept);
+  kept = nullptr;
+  if (!comp || !comp->searched.settled) return nullptr;
+  int start = 0, len = 0;
+  const ZuString word = current_word(start, len);
+  if (start != comp->start || len != comp->len || word != comp->word) return nullptr;
+  if (!ZuDir::unchanged(comp->searched)) return nullptr;
+  return comp.release();
+}
+
+void GetLine::forgetCompletion() {
+  delete kept;
+  kept = nullptr;
 }
 
 // ---- complete ----------------------------------------------------------------
@@ -201,7 +228,9 @@ int commonPrefix(const char *a, int alen, const char *b, int blen) {
 }  // namespace
 
 GetLine::Status GetLine::complete(int) {
-  Completion comp;
+  forgetCompletion();
+  std::unique_ptr<Completion> owned(new Completion);
+  Completion &comp = *owned;
   if (read_complete_list(comp) <= 0) return CONTINUE;
   const int n = comp.list.size();
 
@@ -215,7 +244,11 @@ GetLine::Status GetLine::complete(int) {
     common = commonPrefix(first.chars(), common, t.chars(), t.length());
   }
   ZuString text(first.chars(), common);
-  if (text.empty() || (common <= comp.len && !quote)) return CONTINUE;
+  if (text.empty() || (common <= comp.len && !quote)) {
+    // Nothing to add: a second Tab lists these.
+    kept = owned.release();
+    return CONTINUE;
+  }
 
   if (n == 1 && first.iendsWith(".lnk") && properties.get("lnkexp")) {
     char target[259];
@@ -279,7 +312,15 @@ GetLine::Status GetLine::listing(int) {
 }
 
 GetLine::Status GetLine::complete_or_listing(int key) {
-  return key == lastkey ? listing(key) : complete(key);
+  if (key != lastkey) return complete(key);
+  std::unique_ptr<Completion> comp(keptCompletion());
+  if (!comp) {
+    comp.reset(new Completion);
+    if (read_complete_list(*comp) <= 0) return CONTINUE;
+  }
+  comp->list.sort();
+  listing_(*comp);
+  return CONTINUE;
 }
 
 // ---- cycling -----------------------------------------------------------------

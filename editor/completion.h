@@ -5,6 +5,7 @@
 
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
+#include "fs/zudir.h"
 
 // A candidate: first is the full replacement text for the word, second (may
 // be null) the shorter text shown in listings. Both owned.
@@ -44,6 +45,7 @@ struct Completion {
   int len = 0;      // its length in cells (bytes)
   int count = 0;    // candidates the list function reported
   ZuVector list;    // of ZuPair
+  ZuDirStamp searched;   // the directory searched for file candidates
 
   // The text of candidate i (its first) and what a listing shows of it.
   const ZuString &text(int i) const;

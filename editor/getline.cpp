@@ -226,7 +226,10 @@ int TwinBuffer::decode(ZuString &out) const { return decode(0, len, out); }
 
 GetLine::GetLine() { bindinit(); }
 
-GetLine::~GetLine() { buffer.term(); }
+GetLine::~GetLine() {
+  forgetCompletion();
+  buffer.term();
+}
 
 GetLine::Function GetLine::which_command(int key) const {
   if (static_cast<unsigned>(key) <= 511 && bindmap[key]) return bindmap[key];
@@ -262,6 +265,7 @@ int GetLine::operator()(ZuString &line) {
   for (;;) {
     const int key = getkey();
     const Status status = interpret(key);
+    if (status == ENTER || status == TERMINATE) forgetCompletion();
     if (status == ENTER) {
       int result = 0;
       const int failures = allocationFailures();

@@ -43,6 +43,7 @@ struct TwinBuffer {
 };
 
 struct Completion;
+struct ZuDirStamp;
 
 class GetLine {
  public:
@@ -62,7 +63,12 @@ class GetLine {
   virtual void end() {}
   virtual void clear() {}
   virtual int getClipBoardValue() { return 0; }
-  virtual int makeCompletionList(const ZuString &word, ZuVector &list);
+  // The candidates for word; searched, when given, gets the stamp of the
+  // directory searched for files (an unsettled one when none was). Without
+  // executables, file candidates do not tell whether they can run, which
+  // spares looking each one up.
+  virtual int makeCompletionList(const ZuString &word, ZuVector &list,
+                                 ZuDirStamp *searched = nullptr, bool executables = true);
   virtual int makeTopCompletionList(const ZuString &word, ZuVector &list);
   virtual int prompt() { return 0; }
   // Before the line is drawn again at a new screen width: the front end
@@ -159,6 +165,10 @@ class GetLine {
   int lastkey = 0;
 
  protected:
+  // The candidates of a Tab that added nothing, for the listing that the
+  // next Tab asks for: a large directory is then read once, not twice.
+  Completion *kept = nullptr;
+
   void backward_(int n);
   void foreward_(int n);
   void savekillring(int from, int to);
@@ -166,6 +176,11 @@ class GetLine {
   Status vz_history(int key);
   int read_complete_list(Completion &comp);
   void listing_(Completion &comp);
+  // The candidates kept by the last completion key, when they still hold
+  // for the word before the cursor (the caller then owns them), else null.
+  Completion *keptCompletion();
+  // Drops the kept candidates (at the end of a line).
+  void forgetCompletion();
   Status complete_vzlike(int direction);
   void replace_repaint_here(int n, const ZuString &s);
 };

@@ -120,6 +120,26 @@ void ZuDir::copyRecord(const host::FindRecord &rec) {
   exec_ = rec.ownerExecutable;
 }
 
+int ZuDir::stamp(const char *pattern, ZuDirStamp &out) {
+  out = ZuDirStamp();
+  filter(pattern ? pattern : "", out.pattern);
+  host::DirStamp st;
+  if (host::dirStamp(out.pattern.chars(), st) != 0) return -1;
+  out.device = st.device;
+  out.inode = st.inode;
+  out.modified = st.modified;
+  out.changed = st.changed;
+  out.settled = st.settled;
+  return 0;
+}
+
+bool ZuDir::unchanged(const ZuDirStamp &s) {
+  host::DirStamp now;
+  if (!s.settled || host::dirStamp(s.pattern.chars(), now) != 0) return false;
+  return now.device == s.device && now.inode == s.inode && now.modified == s.modified &&
+         now.changed == s.changed;
+}
+
 ZuFileStat *ZuDir::stat() const {
   auto *f = new ZuFileStat(name_, attributes, size_, stamp_);
   f->setHostFlags(link_, exec_);

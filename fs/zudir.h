@@ -60,6 +60,15 @@ class ZuFileStat : public ZuSortable {
 
 namespace host { struct FindHandle; struct FindRecord; }
 
+// The directory that a search pattern reads, as it was when stamped: a
+// later stamp of the same pattern that is the same means the same entries.
+struct ZuDirStamp {
+  ZuString pattern;   // as searched, "~" and "/" already turned
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t modified = 0, changed = 0;
+  bool settled = false;   // false also when the directory could not be read
+};
+
 class ZuDir : public ZuEnum {
  public:
   explicit ZuDir(const char *pattern, unsigned attr = 0x37);
@@ -104,6 +113,10 @@ class ZuDir : public ZuEnum {
   static const ZuString &tempfn();        // overwritten by the next call
   static void set_default_special_folder();
   static int read_shortcut(const char *path, char *target, int size);
+  // Stamps the directory that a search of pattern reads (0, or -1 and an
+  // unsettled stamp); whether it still is as stamped (false for an unsettled stamp).
+  static int stamp(const char *pattern, ZuDirStamp &out);
+  static bool unchanged(const ZuDirStamp &s);
 
   // Folder name to path, for "~name"; filled by the folder command and the
   // directory stack ("1" to "9").

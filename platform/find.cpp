@@ -1,7 +1,7 @@
 // The directory search: the matching names are read at the start, then one
 // stat per entry, so that large directories list in linear time. A large
 // directory is stat'ed by a few threads at once: the stat calls are nearly all
-// the cost of listing it.
+// the cost of listing it. A directory's stamp tells whether it changed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -22,14 +22,14 @@ namespace host {
 
 namespace {
 
-// A matching name, and once described its record (ok: it is still there and
-// its attributes are in the mask).
+// A matching name: where it starts in the handle's names, its kind as the
+// directory gives it, and once described whether it is still there and its
+// attributes are in the mask (its record is then in the handle's records).
 struct Entry {
-  std::string name;
+  std::size_t nameAt;
   unsigned char type;
-  bool described = false;
-  bool ok = false;
-  FindRecord rec;
+  bool described;
+  bool ok;
 };
 
 }  // namespace
@@ -39,8 +39,14 @@ struct FindHandle {
   DIR *dir = nullptr;     // null once the entries are used up (or for one name)
   std::string pattern;    // last component of the search pattern
   unsigned mask = 0;
-  std::vector<Entry> entries;   // the matching names, read at the start
+  // The matching names, read at the start, one after another with their
+  // terminators; small entries keep a large directory's search compact.
+  std::string names;
+  std::vector<Entry> entries;
+  std::vector<FindRecord> records;   // one per entry when described at once
   std::size_t next = 0;
+
+  const char *nameOf(const Entry &e) const { return names.c_str() + e.nameAt; }
 };
 
 namespace {
@@ -79,16 +85,40 @@ bool globMatch(const char *pat, const char *name) {
   return *pat == '\0';
 }
 
-// A trailing ".*" also matches a name without any extension, so "*.*"
-// matches every name and "readme.*" matches "readme".
-bool nameMatches(const std::string &pattern, const char *name) {
-  // "*" and "*.*" (a listing) match every name: no need to walk it.
-  if (pattern == "*" || pattern == "*.*") return true;
-  if (globMatch(pattern.c_str(), name)) return true;
-  const std::size_t n = pattern.size();
-  return n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 &&
-         globMatch(pattern.substr(0, n - 2).c_str(), name);
-}
+// The last component of a search pattern, made ready for many names. A
+// trailing ".*" also matches a name without any extension, so "*.*" matches
+// every name and "readme.*" matches "readme".
+class NamePattern {
+ public:
+  explicit NamePattern(const std::string &pattern) : full(pattern) {
+    const std::size_t n = full.size();
+    all = full == "*" || full == "*.*";
+    hasBare = n >= 2 && full.compare(n - 2, 2, ".*") == 0;
+    if (hasBare) bare = full.substr(0, n - 2);
+    // The ASCII text before the first wildcard, which every match starts with.
+    while (head < n && static_cast<unsigned char>(full[head]) < 0x80 && full[head] != '*' &&
+           full[head] != '?')
+      ++head;
+    if (hasBare) head = std::min(head, n - 2);
+    headOnly = !hasBare && head + 1 == n && full[head] == '*';
+  }
+
+  bool matches(const char *name) const {
+    if (all) return true;
+    // Most names of a large directory fail on their first bytes.
+    for (std::size_t i = 0; i < head; ++i)
+      if (foldAscii(static_cast<unsigned char>(name[i])) != foldAscii(static_cast<unsigned char>(full[i])))
+        return false;
+    if (headOnly) return true;
+    return globMatch(full.c_str(), name) || (hasBare && globMatch(bare.c_str(), name));
+  }
+
+ private:
+  std::string full, bare;   // bare: without the trailing ".*"
+  bool all = false, hasBare = false;
+  std::size_t head = 0;     // bytes of ASCII text before the first wildcard
+  bool headOnly = false;    // the pattern is that text and "*"
+};
 
 void stampWords(std::time_t t, FindRecord &rec) {
   // Files of one directory mostly share their minute; the offset from UTC
@@ -176,16 +206,20 @@ constexpr std::size_t describeAheadFrom = 2048;   // entries; below this one at 
 constexpr int maxWorkers = 4;
 
 struct Slice {
-  int dirfd;
-  unsigned mask;
-  Entry *first, *last;
+  const FindHandle *h;
+  std::size_t first, last;
+  FindRecord *records;
+  Entry *entries;
 };
 
 void *describeSlice(void *arg) {
   const Slice &s = *static_cast<Slice *>(arg);
-  for (Entry *e = s.first; e != s.last; ++e) {
-    e->ok = describe(s.dirfd, e->name.c_str(), e->type, e->name.c_str(), s.mask, e->rec);
-    e->described = true;
+  const int dirfd = ::dirfd(s.h->dir);
+  for (std::size_t i = s.first; i != s.last; ++i) {
+    Entry &e = s.entries[i];
+    const char *name = s.h->nameOf(e);
+    e.ok = describe(dirfd, name, e.type, name, s.h->mask, s.records[i]);
+    e.described = true;
   }
   return nullptr;
 }
@@ -193,15 +227,17 @@ void *describeSlice(void *arg) {
 // Describes the entries with up to maxWorkers threads. The workers block
 // every signal, so that signals still reach the shell's own thread; a worker
 // that cannot be started leaves its slice to this thread.
-void describeAll(int dirfd, unsigned mask, std::vector<Entry> &entries) {
+void describeAll(FindHandle *h) {
   const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
   const int workers = static_cast<int>(std::clamp<long>(cpus, 1, maxWorkers));
+  const std::size_t count = h->entries.size();
+  h->records.resize(count);
   std::vector<Slice> slices(workers);
-  const std::size_t per = (entries.size() + workers - 1) / workers;
+  const std::size_t per = (count + workers - 1) / workers;
   for (int i = 0; i < workers; ++i) {
-    const std::size_t from = std::min(entries.size(), i * per);
-    const std::size_t to = std::min(entries.size(), from + per);
-    slices[i] = {dirfd, mask, entries.data() + from, entries.data() + to};
+    const std::size_t from = std::min(count, i * per);
+    const std::size_t to = std::min(count, from + per);
+    slices[i] = {h, from, to, h->records.data(), h->entries.data()};
   }
   sigset_t all, old;
   sigfillset(&all);
@@ -220,19 +256,16 @@ void describeAll(int dirfd, unsigned mask, std::vector<Entry> &entries) {
 
 // Reads the matching names; a large directory is described at once, a small
 // one entry by entry as the caller asks (a search left early stats no more).
+// With the names alone, each is described as it is asked for, from the
+// directory entry.
 void readNames(FindHandle *h) {
-  while (const dirent *e = ::readdir(h->dir))
-    if (nameMatches(h->pattern, e->d_name))
-      h->entries.push_back(Entry{e->d_name, e->d_type, false, false, FindRecord()});
-  if (h->mask & FIND_NAMES_ONLY) {
-    for (Entry &e : h->entries) {
-      if (nameOnly(e.name.c_str(), e.type, h->mask, e.rec)) {
-        e.described = true;
-        e.ok = !e.rec.name.empty();
-      }
-    }
+  const NamePattern pattern(h->pattern);
+  while (const dirent *e = ::readdir(h->dir)) {
+    if (!pattern.matches(e->d_name)) continue;
+    h->entries.push_back(Entry{h->names.size(), e->d_type, false, false});
+    h->names.append(e->d_name, std::strlen(e->d_name) + 1);
   }
-  else if (h->entries.size() >= describeAheadFrom) describeAll(::dirfd(h->dir), h->mask, h->entries);
+  if (!(h->mask & FIND_NAMES_ONLY) && h->entries.size() >= describeAheadFrom) describeAll(h);
 }
 
 }  // namespace
@@ -240,12 +273,21 @@ void readNames(FindHandle *h) {
 int findNext(FindHandle *handle, FindRecord &rec) {
   if (handle == nullptr) return ENOENT;
   while (handle->next < handle->entries.size()) {
-    Entry &e = handle->entries[handle->next++];
-    if (!e.described && handle->dir)
-      e.ok = describe(::dirfd(handle->dir), e.name.c_str(), e.type, e.name.c_str(), handle->mask, e.rec);
-    if (!e.ok) continue;
-    rec = std::move(e.rec);
-    return 0;
+    const std::size_t i = handle->next++;
+    Entry &e = handle->entries[i];
+    if (e.described) {
+      if (!e.ok) continue;
+      rec = std::move(handle->records[i]);
+      return 0;
+    }
+    if (!handle->dir) continue;
+    const char *name = handle->nameOf(e);
+    if ((handle->mask & FIND_NAMES_ONLY) && e.type != DT_LNK &&
+        nameOnly(name, e.type, handle->mask, rec)) {
+      if (rec.name.empty()) continue;
+      return 0;
+    }
+    if (describe(::dirfd(handle->dir), name, e.type, name, handle->mask, rec)) return 0;
   }
   closeDir(handle);
   return ENOENT;
@@ -286,6 +328,31 @@ void findClose(FindHandle *handle) {
   if (handle == nullptr) return;
   closeDir(handle);
   delete handle;
+}
+
+int dirStamp(const char *pattern, DirStamp &stamp) {
+  stamp = DirStamp();
+  if (pattern == nullptr || *pattern == '\0') return -1;
+  std::string dir, last, hostDir;
+  splitPath(pattern, dir, last);
+  if (toHost(dir.empty() ? "." : dir.c_str(), hostDir) != 0) return -1;
+  struct ::stat st;
+  if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  auto ns = [](const timespec &t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.modified = ns(st.st_mtim);
+  stamp.changed = ns(st.st_ctim);
+  // A file system that keeps parts of a second takes its times from the
+  // kernel's clock, which moves at least every few milliseconds; one that
+  // keeps whole seconds may keep only even ones (FAT).
+  const bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+  const std::int64_t margin = fine ? 100000000 : std::int64_t{2} * 1000000000;
+  timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t settledBefore = ns(now) - margin;
+  stamp.settled = stamp.modified < settledBefore && stamp.changed < settledBefore;
+  return 0;
 }
 
 }  // namespace host

@@ -128,8 +128,8 @@ enum : unsigned {
 };
 // In a search mask: the names alone, as the directory lists them, with the
 // directory, archive, hidden and link marks that it gives for free; size,
-// time and the other bits are left empty. Nothing is stat'ed (but an entry
-// of a kind the directory does not say).
+// time and the other bits are left empty. Nothing is stat'ed but an entry
+// of a kind the directory does not say, and a link (for where it leads).
 inline constexpr unsigned FIND_NAMES_ONLY = 0x1000;
 
 struct FindRecord {
@@ -152,6 +152,18 @@ struct FindHandle;              // opaque; one per open search
 int findFirst(const char *pattern, unsigned attrMask, FindHandle *&handle, FindRecord &rec);
 int findNext(FindHandle *handle, FindRecord &rec);        // 0, or ENOENT at the end
 void findClose(FindHandle *handle);                       // null is fine
+
+// The directory that a search of pattern reads: its identity and change
+// times. Two equal stamps, the first of them settled, mean that its entries
+// did not change in between. Settled: its last change was long enough before
+// the stamp that any later change gets other times, whatever the clock
+// granularity of the file system (about 0.1 s, or 2 s for whole seconds).
+struct DirStamp {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t modified = 0, changed = 0;   // nanoseconds
+  bool settled = false;
+};
+int dirStamp(const char *pattern, DirStamp &stamp);        // 0, or -1 when it cannot be read
 
 // ---- processes (process.cpp; the command lines in cmdline.cpp) ------------
 // The host command line for /bin/sh made from a shell line: backslashes

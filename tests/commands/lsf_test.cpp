@@ -106,6 +106,46 @@ TEST(Lister, ComparerOrders) {
   EXPECT_LT(byTime(older.get(), newer.get()), 0);
 }
 
+// One sort on keys gives the order of sorting by name, then stably by the
+// comparer: names that share their first 16 bytes or end within them, bytes
+// above 0x7F, and equal times and sizes.
+TEST(Lister, ListingOrderMatchesTheComparer) {
+  struct Row { const char *name; std::uint64_t size; ZuTimeStamp t; };
+  const Row rows[] = {
+      {"abcdefghijklmnop", 7, stamp(2020, 5, 1, 10, 0, 2)},
+      {"abcdefghijklmnopq", 7, stamp(2020, 5, 1, 10, 0, 2)},
+      {"abcdefghijklmnopZ", 9, stamp(2020, 5, 1, 10, 0, 4)},
+      {"abcdefghijklmno", 3, stamp(2019, 12, 31, 23, 59, 58)},
+      {"abcdefgh", 3, stamp(2020, 5, 1, 10, 0, 2)},
+      {"abcdefgi", 1ull << 40, stamp(2107, 12, 31, 23, 59, 58)},
+      {"B", 0, stamp(1980, 1, 1, 0, 0)},
+      {"a", 0, stamp(1980, 1, 1, 0, 0)},
+      {"\xE3\x81\x82", 7, stamp(2020, 5, 2, 0, 0)},
+      {"a\xFF", 7, stamp(2020, 6, 1, 0, 0)},
+      {".hidden", 3, stamp(2020, 5, 1, 10, 1)},
+  };
+  auto fill = [&rows](ZuVector &v) {
+    for (const Row &r : rows) v.append(entry(r.name, 0x20, r.size, r.t));
+  };
+  auto names = [](const ZuVector &v) {
+    std::vector<std::string> out;
+    for (int i = 0; i < v.size(); ++i) out.push_back(static_cast<const ZuFileStat *>(v.const_at(i))->name());
+    return out;
+  };
+  for (const ZuCompareType type : {BY_NAME, BY_TIME, BY_SIZE}) {
+    for (const int reverse : {0, 1}) {
+      ZuFileComparer order(reverse, type), byName;
+      ZuVector expected, sorted;
+      fill(expected);
+      fill(sorted);
+      expected.sort(byName);
+      expected.sort(order);
+      sortListing(sorted, order);
+      EXPECT_EQ(names(sorted), names(expected)) << "type " << type << " reverse " << reverse;
+    }
+  }
+}
+
 TEST(Lister, LsColorsGrammar) {
   const struct {
     const char *value;

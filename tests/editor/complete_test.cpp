@@ -2,6 +2,9 @@
 // quoting, variables, special folders, command names, listing and cycling.
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,20 @@ class ScriptedEditor : public DosShell {
     (*this)(l);
     return l.chars();
   }
+};
+
+// Runs `between` as the second Tab is read, before the editor acts on it.
+class ChangingEditor : public ScriptedEditor {
+ public:
+  std::function<void()> between;
+  int getkey() override {
+    const int k = ScriptedEditor::getkey();
+    if (k == '\t' && ++tabs == 2 && between) between();
+    return k;
+  }
+
+ private:
+  int tabs = 0;
 };
 
 // The screen lines that the output draws (backspace, line feed, overwrite).
@@ -110,7 +127,11 @@ TEST_F(Complete, DirectoriesGetTheirSeparatorAndQuotes) {
   mkdir("Program Files");
   mkdir("src/lib");
   file("src/lib/a.c");
+  ASSERT_EQ(::symlink("src/lib", (dir + "/tolib").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", (dir + "/gone").c_str()), 0);
   const struct { const char *typed, *line; } table[] = {
+      {"cd to\t", "cd tolib\\"},     // a link to a directory
+      {"cd go\t", "cd gone "},         // a link to nothing
       {"cd \"Prog\t", "cd \"Program Files\\\""},
       {"cd Prog\t", "cd \"Program Files\\\""},
       {"cd sr\t", "cd src\\"},
@@ -120,6 +141,46 @@ TEST_F(Complete, DirectoriesGetTheirSeparatorAndQuotes) {
   for (const auto &row : table) {
     ScriptedEditor e;
     EXPECT_EQ(e.line(row.typed), row.line) << row.typed;
+  }
+}
+
+// The second Tab lists what the directory holds then, whatever changed it
+// after the first.
+TEST_F(Complete, SecondTabSeesTheDirectoryAsItIsThen) {
+  struct Row { const char *sub; std::function<void(const std::string &)> change; const char *listed; };
+  const Row table[] = {
+      {"same", [](const std::string &) {}, "ab1 ab2"},
+      {"added", [](const std::string &d) { std::ofstream(d + "/ab3"); }, "ab1 ab2 ab3"},
+      {"removed", [](const std::string &d) { std::filesystem::remove(d + "/ab2"); }, "ab1"},
+      {"renamed", [](const std::string &d) { std::filesystem::rename(d + "/ab2", d + "/ab9"); },
+       "ab1 ab9"},
+      {"kind", [](const std::string &d) {
+         std::filesystem::remove(d + "/ab2");
+         std::filesystem::create_directory(d + "/ab2");
+       }, "ab1  ab2\\"},
+  };
+  for (const Row &row : table) {
+    file(std::string(row.sub) + "/ab1");
+    file(std::string(row.sub) + "/ab2");
+  }
+  // Until the directories' times are old enough to tell a later change.
+  for (int tries = 0; tries < 150; ++tries) {
+    bool settled = true;
+    for (const Row &row : table) {
+      ZuDirStamp st;
+      ZuDir::stamp((std::string(row.sub) + "\\*").c_str(), st);
+      settled = settled && st.settled;
+    }
+    if (settled) break;
+    ::usleep(20000);
+  }
+  for (const Row &row : table) {
+    ChangingEditor e;
+    e.between = [&row, this] { row.change(dir + "/" + row.sub); };
+    EXPECT_EQ(e.line(std::string("x ") + row.sub + "\\ab\t\t"), std::string("x ") + row.sub + "\\ab");
+    const std::vector<std::string> screen = render(e.out);
+    ASSERT_GE(screen.size(), 3u) << row.sub;
+    EXPECT_EQ(screen[1], row.listed) << row.sub;
   }
 }
 

@@ -77,7 +77,7 @@ TEST_F(FindTest, MaskKeepsOutHiddenSystemAndDirectories) {
 }
 
 // Names alone: the same entries as a full search, with the marks that the
-// directory gives (directory, hidden, link) and nothing stat'ed.
+// directory gives (directory, hidden, link) and nothing stat'ed but links.
 TEST_F(FindTest, NamesOnlySearchListsTheSameEntries) {
   const unsigned mask = 0x37 | host::FIND_NAMES_ONLY;
   EXPECT_EQ(names(dosAt("*"), mask), names(dosAt("*")));
@@ -87,6 +87,8 @@ TEST_F(FindTest, NamesOnlySearchListsTheSameEntries) {
   EXPECT_EQ(found.at("Alpha.TXT").size, 0u);        // not stat'ed
   EXPECT_EQ(found.at(".hidden").attr & 0x02u, 0x02u);
   EXPECT_TRUE(found.at("dirlink").isLink);
+  EXPECT_EQ(found.at("dirlink").attr, 0x10u);       // a link is followed
+  EXPECT_EQ(found.at("dangling").attr, 0x04u);
   EXPECT_FALSE(found.at("run.sh").ownerExecutable);
   EXPECT_EQ(names(dosAt("*"), host::FIND_NAMES_ONLY).count(".hidden"), 0u);
   EXPECT_EQ(names(dosAt("*"), host::FIND_NAMES_ONLY).count("dir"), 0u);
@@ -109,6 +111,15 @@ TEST_F(FindTest, WildcardsIgnoreCase) {
       {"nothing*", {}},
       {"\xE3\x81\x82.*", {"\xE3\x81\x82.txt"}},
       {"?.txt", {"\xE3\x81\x82.txt"}},  // one character, three bytes
+      // Text before the first wildcard, compared first.
+      {"al*", {"Alpha.TXT"}},
+      {"DIR*", {"dir", "dirlink"}},
+      {"alpha.txt*", {"Alpha.TXT"}},
+      {"alpha.txtx*", {}},             // longer than the name
+      {"b?TA*", {"beta.txt"}},
+      {"RO.*", {"ro.txt"}},
+      {"run.sh.*", {"run.sh"}},
+      {"\xE3\x81\x82*", {"\xE3\x81\x82.txt"}},
   };
   for (const Case &c : cases) EXPECT_EQ(names(dosAt(c.pattern)), c.names) << c.pattern;
   EXPECT_EQ(names(dosAt("*.*")).size(), 13u);
