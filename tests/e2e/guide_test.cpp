@@ -1,9 +1,10 @@
 // The examples of the user guide run: every fenced block marked
 // "tovdos-example" holds the lines of a script, a line "--- output" and what
 // the script writes to standard output, and optionally a line "--- errors" and
-// what it writes to standard error. Each runs as "tovdos -f example.cmd" in a
-// fresh directory, through the end-to-end runner; the exit status is not
-// compared, since the guide does not show it.
+// what it writes to standard error, then "--- status" and the exit status.
+// A line "--- args WORD..." before the output gives the script its arguments.
+// Each runs as "tovdos -f example.cmd WORD..." in a fresh directory, through
+// the end-to-end runner; the exit status is compared only where it is shown.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,7 +16,8 @@ namespace {
 
 struct Example {
   int line = 0;  // of the opening fence
-  std::string input, out, err;
+  std::string input, out, err, status;
+  std::vector<std::string> args;
 };
 
 const char *guideFile = TOVDOS_SOURCE_DIR "/doc/guide.md";
@@ -31,7 +33,8 @@ int readExamples(const std::string &text, std::vector<Example> &examples, std::s
     ++number;
     if (!ex) {
       if (line == "```tovdos-example") {
-        examples.push_back(Example{number, "", "", ""});
+        examples.push_back(Example{});
+        examples.back().line = number;
         ex = &examples.back();
         into = &ex->input;
       }
@@ -45,8 +48,15 @@ int readExamples(const std::string &text, std::vector<Example> &examples, std::s
       ex = nullptr;
     } else if (line == "--- output" && into == &ex->input) {
       into = &ex->out;
-    } else if (line == "--- errors" && into != &ex->err) {
+    } else if (line.rfind("--- args ", 0) == 0 && into == &ex->input) {
+      if (e2e::splitWords(line.substr(9), ex->args) != 0) {
+        error = "line " + std::to_string(number) + ": bad words after \"--- args\"";
+        return -1;
+      }
+    } else if (line == "--- errors" && into != &ex->input && into != &ex->err && into != &ex->status) {
       into = &ex->err;
+    } else if (line == "--- status" && into != &ex->input && into != &ex->status) {
+      into = &ex->status;
     } else {
       *into += line + "\n";
     }
@@ -72,6 +82,7 @@ TEST(Guide, ExamplesShowWhatTheyPrint) {
     e2e::Case c;
     c.name = "doc/guide.md:" + std::to_string(ex.line);
     c.args = {"-f", "example.cmd"};
+    c.args.insert(c.args.end(), ex.args.begin(), ex.args.end());
     c.files.push_back(e2e::FileSpec{"example.cmd", ex.input, 0644, false, ""});
     e2e::CaseDirs dirs;
     ASSERT_EQ(e2e::makeDirs(dirs, error), 0) << error;
@@ -85,6 +96,8 @@ TEST(Guide, ExamplesShowWhatTheyPrint) {
       ADD_FAILURE_AT(guideFile, ex.line) << "standard output of the example\n" << e2e::diff(out, r.out);
     if (!e2e::matches(err, r.err))
       ADD_FAILURE_AT(guideFile, ex.line) << "standard error of the example\n" << e2e::diff(err, r.err);
+    if (!ex.status.empty() && ex.status != std::to_string(r.status) + "\n")
+      ADD_FAILURE_AT(guideFile, ex.line) << "exit status " << r.status << ", the example shows " << ex.status;
     e2e::removeDirs(dirs);
   }
 }

@@ -42,7 +42,10 @@ void stopsWithCtrlC(const std::string &setup, const std::string &line,
   ::usleep(200 * 1000);   // well inside the loop
   ASSERT_TRUE(s.send(key::ctrl('c')));
   ASSERT_TRUE(s.waitForRawMode()) << "the prompt did not come back\n" << s.describe();
-  EXPECT_NE(s.output().find("^C", mark), std::string::npos);
+  ASSERT_TRUE(s.waitForOutput("^C", mark));
+  // The terminal may echo "^C" itself, and raw mode comes before the prompt
+  // is flushed: wait for the prompt, so that the next line starts after it.
+  ASSERT_TRUE(s.waitForOutput("$ ", s.output().find("^C", mark)));
   EXPECT_EQ(s.output().find("\nnever", mark), std::string::npos) << "the rest of the line ran";
   ASSERT_TRUE(run(s, "print alive"));
   EXPECT_NE(s.output().find("alive\r\n", mark), std::string::npos) << s.describe();
