@@ -547,10 +547,12 @@ int TovdosShell::interpret2(const ZuString &text) {
   flushIdleOutput();
   ZuString word, args;
   // A brace definition's body is expanded when it runs, not when defined.
-  text.splitTo(word, args);
-  if (word.lastchar() == '{') {
-    sub_brace_start(*this, word, args);
-    return 0;
+  if (std::memchr(text.chars(), '{', text.length())) {
+    text.splitTo(word, args);
+    if (word.lastchar() == '{') {
+      sub_brace_start(*this, word, args);
+      return 0;
+    }
   }
   const int failures = allocationFailures();
   // Values of variables are data in an external line; everything else gets
