@@ -625,6 +625,7 @@ unsigned ZuStringIC::hashValue() const {
 void ZuStrFilter::operator()(ZuString &s) {
   ZuString::Iter it(s);
   ZuString out;
+  out.keep(s.length());   // most filters give about as much as they take: one block
   filter(it, out);
   s = out;
 }

@@ -479,6 +479,7 @@ void TovdosShell::rebuildSegment(const ZuString &segment, ZuString &out) {
     return;
   }
   if (associate(word, key, args, out)) return;
+  out.grow(word.length() + 1 + args.length());
   out << word << ' ' << args;
 }
 
