@@ -41,7 +41,6 @@ int InteractiveShell::readline(ZuString &line) {
   line.erase();
   ZuEncoding::update();   // a change of the option counts from this line on
   reading = true;
-  std::fflush(nullptr);   // the last command's output, before the prompt
   const int n = editor(line);
   reading = false;
   host::takeInterrupt();   // one that came while keys were read stopped nothing
