@@ -47,11 +47,13 @@ void ZuEncoding::update() {
 
 int ZuEncoding::parse(const char *name, ZuCodeset &out) {
   if (!name) return -1;
-  if (strcasecmp(name, "sjis") == 0) {
+  // Asked before every line: the first letter picks the one name to try.
+  const bool u = name[0] == 'u' || name[0] == 'U';
+  if (!u && strcasecmp(name, "sjis") == 0) {
     out = ZuCodeset::sjis;
     return 0;
   }
-  if (strcasecmp(name, "utf8") == 0 || strcasecmp(name, "utf-8") == 0) {
+  if (u && (strcasecmp(name, "utf8") == 0 || strcasecmp(name, "utf-8") == 0)) {
     out = ZuCodeset::utf8;
     return 0;
   }
@@ -133,10 +135,22 @@ bool ZuEncoding::startsMulti(int c) {
 
 int ZuEncoding::multiLen(const char *s, int n) {
   if (n < 2) return 1;
-  if (current == ZuCodeset::sjis) return sjisLead(static_cast<unsigned char>(*s)) ? 2 : 1;
-  char32_t cp;
-  const int len = decodeUtf8(s, n, cp);
-  return len > 0 ? len : 1;
+  const auto *u = reinterpret_cast<const unsigned char *>(s);
+  const unsigned char c = u[0];
+  if (current == ZuCodeset::sjis) return sjisLead(c) ? 2 : 1;
+  // decodeUtf8's bounds, without building the code point: every stage walks
+  // the text this way.
+  if (c < 0xC2 || c > 0xF4) return 1;
+  if (c < 0xE0) return continuation(u[1]) ? 2 : 1;
+  unsigned char lo = 0x80, hi = 0xBF;   // the allowed range of the second byte
+  if (c == 0xE0) lo = 0xA0;
+  else if (c == 0xED) hi = 0x9F;
+  else if (c == 0xF0) lo = 0x90;
+  else if (c == 0xF4) hi = 0x8F;
+  if (u[1] < lo || u[1] > hi) return 1;
+  const int len = c < 0xF0 ? 3 : 4;
+  if (n < len || !continuation(u[2]) || (len == 4 && !continuation(u[3]))) return 1;
+  return len;
 }
 
 int ZuEncoding::prevLen(const char *s, int pos) {
