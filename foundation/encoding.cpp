@@ -133,24 +133,39 @@ bool ZuEncoding::startsMulti(int c) {
   return c >= 0xC2 && c <= 0xF4;
 }
 
+namespace {
+
+// For each first byte of a UTF-8 sequence: its length (0: none starts
+// there), and the range its second byte must lie in (no overlong forms, no
+// surrogates, nothing above U+10FFFF), as decodeUtf8 checks.
+struct Utf8Lead {
+  unsigned char len[256] = {};
+  unsigned char lo[256] = {};
+  unsigned char hi[256] = {};
+  constexpr Utf8Lead() {
+    for (int c = 0xC2; c <= 0xF4; ++c) {
+      len[c] = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      lo[c] = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+      hi[c] = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    }
+  }
+};
+constexpr Utf8Lead utf8Lead;
+
+}  // namespace
+
 int ZuEncoding::multiLen(const char *s, int n) {
   if (n < 2) return 1;
   const auto *u = reinterpret_cast<const unsigned char *>(s);
   const unsigned char c = u[0];
   if (current == ZuCodeset::sjis) return sjisLead(c) ? 2 : 1;
-  // decodeUtf8's bounds, without building the code point: every stage walks
+  // decodeUtf8's rules without building the code point: every stage walks
   // the text this way.
-  if (c < 0xC2 || c > 0xF4) return 1;
-  if (c < 0xE0) return continuation(u[1]) ? 2 : 1;
-  unsigned char lo = 0x80, hi = 0xBF;   // the allowed range of the second byte
-  if (c == 0xE0) lo = 0xA0;
-  else if (c == 0xED) hi = 0x9F;
-  else if (c == 0xF0) lo = 0x90;
-  else if (c == 0xF4) hi = 0x8F;
-  if (u[1] < lo || u[1] > hi) return 1;
-  const int len = c < 0xF0 ? 3 : 4;
-  if (n < len || !continuation(u[2]) || (len == 4 && !continuation(u[3]))) return 1;
-  return len;
+  const int len = utf8Lead.len[c];
+  if (len == 0 || u[1] < utf8Lead.lo[c] || u[1] > utf8Lead.hi[c]) return 1;
+  if (len == 2) return 2;
+  if (n < len || !continuation(u[2])) return 1;
+  return len == 3 || continuation(u[3]) ? len : 1;
 }
 
 int ZuEncoding::prevLen(const char *s, int pos) {
