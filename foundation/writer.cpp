@@ -15,22 +15,6 @@
 #define TOVDOS_EARLY
 #endif
 
-namespace {
-
-// Standard output into a file or a pipe leaves in blocks as large as a pipe
-// holds: a script's output costs few writes, and the reader few wake-ups. A
-// terminal keeps its line buffering. Set before anything is written.
-struct OutputBlocks {
-  OutputBlocks() {
-    static char block[1 << 16];
-    if (!::isatty(1)) std::setvbuf(stdout, block, _IOFBF, sizeof block);
-  }
-};
-
-}  // namespace
-
-static OutputBlocks outputBlocks TOVDOS_EARLY;
-
 // Early, so that other tables may write to the console while they are built.
 StreamWriter conOut TOVDOS_EARLY(stdout);
 StreamWriter conErr TOVDOS_EARLY(stderr);

@@ -54,7 +54,6 @@ int tooLong() {
 // a long string stays linear; below it every growth reserves 16 bytes.
 constexpr int kGeometricFrom = 256;
 constexpr int kSpare = 16;
-constexpr int kFirstBuild = 48;   // with kSpare: a 64-byte text, one block
 
 int lowerAscii(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 int upperAscii(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
@@ -322,8 +321,6 @@ ZuString &ZuString::operator+=(const ZuString &s) { return insertAt(length(), s.
 
 ZuString &ZuString::appendByte(char c) {
   if (c == 0 || static_cast<unsigned char>(c) == 0xFF) return *this;
-  // A string built byte by byte gets room for a short command line at once.
-  if (rep == &zero && keep(kFirstBuild) < 0) return *this;
   return insertAt(length(), &c, 1);
 }
 
