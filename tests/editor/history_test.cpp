@@ -76,13 +76,14 @@ TEST(History, ReadLinesBehaveLikeTypedOnes) {
   h.read(r);
   ASSERT_EQ(h.size(), 4);
   int n = 0;
-  EXPECT_EQ(std::string(h.text(1, n), n), "ls -l /tmp");
+  const char *t = h.text(1, n);
+  EXPECT_EQ(std::string(t, n), "ls -l /tmp");
   EXPECT_EQ(h[2]->length(), static_cast<int>(longLine.size()));
   ZuString out;
   EXPECT_EQ(h.seekLineHas("tmp", out), 0);    // from the second newest back
-  EXPECT_STREQ(out.chars(), "cd /tmp");
-  EXPECT_EQ(h.seekLineStartsWith("ls", out), 0);
   EXPECT_STREQ(out.chars(), "ls -l /tmp");
+  EXPECT_EQ(h.seekLineStartsWith("cd", out), 0);
+  EXPECT_STREQ(out.chars(), "cd /tmp");
   h << "ls -l /tmp";
   h.pack();   // the same as the read line before it
   EXPECT_EQ(h.size(), 4);
