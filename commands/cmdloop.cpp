@@ -143,7 +143,11 @@ int cmd_foreach(TovdosShell &shell, const ZuString &args) {
   rest.trim();
   ZuVector words;
   rest.splitTo(words);
-  ZuVector values;
+  rest.erase();
+  // The list with the file names that patterns stand for; made only when a
+  // word names files, most lists are their words.
+  ZuVector expanded;
+  bool expands = false;
   for (int w = 0; w < words.size(); ++w) {
     const ZuString &word = *words.str(w);
     ZuVector matches;
@@ -152,13 +156,19 @@ int cmd_foreach(TovdosShell &shell, const ZuString &args) {
       shell.fail();
       return 0;
     }
+    if (matches.size() > 0 && !expands) {
+      expands = true;
+      for (int k = 0; k < w; ++k) expanded.append(new ZuString(*words.str(k)));
+    }
+    if (!expands) continue;
     if (matches.size() == 0) {
-      values.append(new ZuString(word));
+      expanded.append(new ZuString(word));
     } else {
       for (int i = 0; i < matches.size(); ++i)
-        values.append(new ZuString(static_cast<const ZuFileStat *>(matches.at(i))->nameString()));
+        expanded.append(new ZuString(static_cast<const ZuFileStat *>(matches.at(i))->nameString()));
     }
   }
+  const ZuVector &values = expands ? expanded : words;
 
   const ZuObject *current = properties.get(var);
   std::unique_ptr<ZuObject> saved(current ? current->clone() : nullptr);

@@ -1,36 +1,139 @@
 // The command history and "!" history substitution.
 #include "editor/history.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/quoting.h"
 #include "shell/shell.h"
 
+namespace {
+
+constexpr int kBlock = 1 << 20;
+
+// Grows a malloc'd array of T to hold at least n: 0, or -1 (array as it was).
+template <typename T>
+int growArray(T *&array, int &capacity, int n) {
+  if (n <= capacity) return 0;
+  int next = capacity < 16 ? 16 : capacity;
+  while (next < n) next = next > (1 << 29) ? n : next * 2;
+  void *p = std::realloc(array, sizeof(T) * static_cast<size_t>(next));
+  if (!p) {
+    countAllocationFailure();
+    return -1;
+  }
+  array = static_cast<T *>(p);
+  capacity = next;
+  return 0;
+}
+
+}  // namespace
+
+History::~History() {
+  for (int i = 0; i < count_; ++i) dropSlot(slots_[i]);
+  std::free(slots_);
+  for (int b = 0; b < blockCount_; ++b) std::free(blocks_[b]);
+  std::free(blocks_);
+}
+
+void History::dropSlot(std::uintptr_t slot) {
+  if (!packed(slot)) delete reinterpret_cast<ZuString *>(slot);
+}
+
+int History::appendSlot(std::uintptr_t slot) {
+  if (growArray(slots_, capacity_, count_ + 1) != 0) return -1;
+  slots_[count_++] = slot;
+  return 0;
+}
+
+int History::appendPacked(const char *s, int n) {
+  const int need = static_cast<int>(sizeof(int)) + n;
+  if (blockCount_ == 0 || used_ + need > kBlock) {
+    if (growArray(blocks_, blockCapacity_, blockCount_ + 1) != 0) return -1;
+    char *block = static_cast<char *>(std::malloc(kBlock));
+    if (!block) {
+      countAllocationFailure();
+      return -1;
+    }
+    blocks_[blockCount_++] = block;
+    used_ = 0;
+  }
+  const std::uintptr_t place = static_cast<std::uintptr_t>(blockCount_ - 1) * kBlock + used_;
+  if (appendSlot(place * 2 + 1) != 0) return -1;
+  char *at = blocks_[blockCount_ - 1] + used_;
+  std::memcpy(at, &n, sizeof n);
+  std::memcpy(at + sizeof n, s, n);
+  used_ += need;
+  return 0;
+}
+
+const char *History::packedText(std::uintptr_t slot, int &length) const {
+  const std::uintptr_t place = slot / 2;
+  const char *at = blocks_[place / kBlock] + place % kBlock;
+  std::memcpy(&length, at, sizeof length);
+  return at + sizeof length;
+}
+
+const char *History::text(int i, int &length) const {
+  const std::uintptr_t slot = slots_[i];
+  if (packed(slot)) return packedText(slot, length);
+  const ZuString *e = reinterpret_cast<const ZuString *>(slot);
+  length = e->length();
+  return e->chars();
+}
+
 ZuString *History::operator[](int i) const {
-  if (i < 0) i += entries.size();
-  return i >= 0 && i < entries.size() ? entries.str(i) : nullptr;
+  if (i < 0) i += count_;
+  if (i < 0 || i >= count_) return nullptr;
+  if (packed(slots_[i])) {
+    int n = 0;
+    const char *t = packedText(slots_[i], n);
+    slots_[i] = reinterpret_cast<std::uintptr_t>(new ZuString(t, n));
+  }
+  return reinterpret_cast<ZuString *>(slots_[i]);
 }
 
 History &History::operator<<(const ZuString &s) {
   ZuString *e = new ZuString(s);
-  if (entries.append(e) < 0) delete e;
+  if (appendSlot(reinterpret_cast<std::uintptr_t>(e)) != 0) delete e;
   return *this;
 }
 
+void History::removeLast() {
+  if (count_ == 0) return;
+  dropSlot(slots_[--count_]);
+}
+
 void History::pack() {
-  const int n = entries.size();
-  if (n >= 2 && *entries.str(n - 1) == *entries.str(n - 2)) entries.deleteAt(n - 1);
+  const int n = count_;
+  if (n < 2) return;
+  int a = 0, b = 0;
+  const char *last = text(n - 1, a);
+  const char *before = text(n - 2, b);
+  if (a == b && std::memcmp(last, before, a) == 0) removeLast();
 }
 
 void History::read(Reader &r) {
   ZuString line;
-  while (r.readLine(line) >= 0) *this << line;
+  while (r.readLine(line) >= 0) {
+    if (line.length() + static_cast<int>(sizeof(int)) <= kBlock) {
+      if (appendPacked(line.chars(), line.length()) != 0) break;
+    } else {
+      *this << line;
+    }
+  }
 }
 
 int History::get(int i, ZuString &out) const {
-  const ZuString *e = (*this)[i];
-  if (!e) return -1;
-  out = *e;
+  if (i < 0) i += count_;
+  if (i < 0 || i >= count_) return -1;
+  if (!packed(slots_[i])) {
+    out = *reinterpret_cast<const ZuString *>(slots_[i]);   // shared, not copied
+    return 0;
+  }
+  int n = 0;
+  const char *t = packedText(slots_[i], n);
+  out.assign(t, n);
   return 0;
 }
 
@@ -42,30 +145,27 @@ int History::set(int i, const ZuString &in) {
 }
 
 // Byte substring search that does not stop at a NUL inside the entry.
-static bool containsBytes(const ZuString &hay, const ZuString &needle) {
-  const int n = hay.length(), m = needle.length();
+static bool containsBytes(const char *hay, int n, const ZuString &needle) {
+  const int m = needle.length();
   for (int i = 0; i + m <= n; ++i)
-    if (std::memcmp(hay.chars() + i, needle.chars(), m) == 0) return true;
+    if (std::memcmp(hay + i, needle.chars(), m) == 0) return true;
   return false;
 }
 
 int History::seekLineHas(const ZuString &s, ZuString &out) const {
-  for (int i = entries.size() - 2; i >= 0; --i) {
-    if (containsBytes(*entries.str(i), s)) {
-      out = *entries.str(i);
-      return 0;
-    }
+  for (int i = count_ - 2; i >= 0; --i) {
+    int n = 0;
+    const char *e = text(i, n);
+    if (containsBytes(e, n, s)) return get(i, out);
   }
   return -1;
 }
 
 int History::seekLineStartsWith(const ZuString &s, ZuString &out) const {
-  for (int i = entries.size() - 2; i >= 0; --i) {
-    const ZuString &e = *entries.str(i);
-    if (e.length() >= s.length() && std::memcmp(e.chars(), s.chars(), s.length()) == 0) {
-      out = e;
-      return 0;
-    }
+  for (int i = count_ - 2; i >= 0; --i) {
+    int n = 0;
+    const char *e = text(i, n);
+    if (n >= s.length() && std::memcmp(e, s.chars(), s.length()) == 0) return get(i, out);
   }
   return -1;
 }

@@ -47,11 +47,13 @@ void ZuEncoding::update() {
 
 int ZuEncoding::parse(const char *name, ZuCodeset &out) {
   if (!name) return -1;
-  if (strcasecmp(name, "sjis") == 0) {
+  // Asked before every line: the first letter picks the one name to try.
+  const bool u = name[0] == 'u' || name[0] == 'U';
+  if (!u && strcasecmp(name, "sjis") == 0) {
     out = ZuCodeset::sjis;
     return 0;
   }
-  if (strcasecmp(name, "utf8") == 0 || strcasecmp(name, "utf-8") == 0) {
+  if (u && (strcasecmp(name, "utf8") == 0 || strcasecmp(name, "utf-8") == 0)) {
     out = ZuCodeset::utf8;
     return 0;
   }
@@ -131,12 +133,39 @@ bool ZuEncoding::startsMulti(int c) {
   return c >= 0xC2 && c <= 0xF4;
 }
 
+namespace {
+
+// For each first byte of a UTF-8 sequence: its length (0: none starts
+// there), and the range its second byte must lie in (no overlong forms, no
+// surrogates, nothing above U+10FFFF), as decodeUtf8 checks.
+struct Utf8Lead {
+  unsigned char len[256] = {};
+  unsigned char lo[256] = {};
+  unsigned char hi[256] = {};
+  constexpr Utf8Lead() {
+    for (int c = 0xC2; c <= 0xF4; ++c) {
+      len[c] = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      lo[c] = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+      hi[c] = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    }
+  }
+};
+constexpr Utf8Lead utf8Lead;
+
+}  // namespace
+
 int ZuEncoding::multiLen(const char *s, int n) {
   if (n < 2) return 1;
-  if (current == ZuCodeset::sjis) return sjisLead(static_cast<unsigned char>(*s)) ? 2 : 1;
-  char32_t cp;
-  const int len = decodeUtf8(s, n, cp);
-  return len > 0 ? len : 1;
+  const auto *u = reinterpret_cast<const unsigned char *>(s);
+  const unsigned char c = u[0];
+  if (current == ZuCodeset::sjis) return sjisLead(c) ? 2 : 1;
+  // decodeUtf8's rules without building the code point: every stage walks
+  // the text this way.
+  const int len = utf8Lead.len[c];
+  if (len == 0 || u[1] < utf8Lead.lo[c] || u[1] > utf8Lead.hi[c]) return 1;
+  if (len == 2) return 2;
+  if (n < len || !continuation(u[2])) return 1;
+  return len == 3 || continuation(u[3]) ? len : 1;
 }
 
 int ZuEncoding::prevLen(const char *s, int pos) {

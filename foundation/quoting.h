@@ -51,6 +51,7 @@ inline bool hasDataMarks(const ZuString &s) { return s.findOf("\x01\x02") >= 0; 
 inline void stripDataMarks(ZuString &s) {
   if (!hasDataMarks(s)) return;
   ZuString plain;
+  plain.keep(s.length());   // one block: every command line with a variable comes here
   for (const char *p = s.chars(); *p; ++p)
     if (*p != dataBegin && *p != dataEnd) plain += *p;
   s = plain;

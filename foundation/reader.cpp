@@ -47,6 +47,7 @@ int StreamReader::fd() const { return fp_ ? fileno(fp_) : -1; }
 int StreamReader::readLine(ZuString &line) {
   line.erase();
   if (eof()) return -1;
+  if (fp_ == stdin) std::fflush(stdout);   // whoever types sees what came before
   char run[512];
   int n = 0;
   bool lineFeed = false;
@@ -85,6 +86,7 @@ int FileReader::open(const char *path) {
   close();
   crlf_ = true;
   if (!path) return -1;
+  std::fflush(stdout);   // the file may be where standard output goes
   fp_ = host::fopen(path, "r");
   return fp_ ? 0 : -1;
 }

@@ -1,6 +1,7 @@
 // Output streams, the console writers and handle redirection.
 #include "foundation/writer.h"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,14 +32,35 @@ Writer &Writer::operator<<(int v) {
   return write(text.chars());
 }
 
+// Standard output is flushed lazily (see flushAll in the shell): before
+// anything else may write where it goes, such as standard error.
+void StreamWriter::settleStdout() const {
+  if (fp_ == stderr) std::fflush(stdout);
+}
+
 Writer &StreamWriter::write(char c) {
+  settleStdout();
   if (fp_ && std::fputc(static_cast<unsigned char>(c), fp_) == EOF && !error_) error_ = errno ? errno : EIO;
   return *this;
 }
 
 Writer &StreamWriter::write(const char *s) {
+  settleStdout();
   if (fp_ && s && std::fputs(s, fp_) == EOF && !error_) error_ = errno ? errno : EIO;
   return *this;
+}
+
+void flushIdleOutput() {
+  static unsigned commands = 0;
+  static size_t waiting = 0;   // bytes held at the last look
+  if ((++commands & 63) != 0) return;
+  const size_t held = __fpending(stdout);
+  if (held > 0 && held == waiting) {
+    std::fflush(stdout);
+    waiting = 0;
+    return;
+  }
+  waiting = held;
 }
 
 int StreamWriter::writeError() {
@@ -53,6 +75,7 @@ int StreamWriter::fd() const { return fp_ ? fileno(fp_) : -1; }
 FileWriter::FileWriter(const char *path, const char *mode) {
   if (!path || !mode) return;
   path_ = path;
+  std::fflush(stdout);   // the file may be where standard output goes
   fp_ = host::fopen(path, mode);
   if (fp_ && mode[0] == 'a') std::fseek(fp_, 0, SEEK_END);
 }

@@ -37,6 +37,8 @@ class StreamWriter : public Writer {
  protected:
   std::FILE *fp_ = nullptr;
   int error_ = 0;   // of the first failed write
+ private:
+  void settleStdout() const;
 };
 
 // Opens a file (DOS path; mode "w" truncates, "a" appends) and closes it.
@@ -63,6 +65,11 @@ class PipeWriter : public StreamWriter {
  private:
   ZuString command_;
 };
+
+// Standard output leaves in blocks, flushed before anything else writes
+// where it goes. Called as each command starts: output that stopped growing
+// for a while goes out, so that a long loop does not sit on it.
+void flushIdleOutput();
 
 // The console writers over standard output and standard error.
 extern StreamWriter conOut;

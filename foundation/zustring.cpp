@@ -396,6 +396,27 @@ namespace {
 // The first character of s[pos..len) that is one of the characters of set.
 int findFrom(const char *s, int len, const char *set, int pos) {
   const int setLen = static_cast<int>(std::strlen(set));
+  // A set of ASCII bytes (nearly every caller's): no byte of a multi-byte
+  // character can match, so a table does, stepping over those characters.
+  std::uint64_t table[2] = {0, 0};
+  bool ascii = true;
+  for (int q = 0; q < setLen && ascii; ++q) {
+    const unsigned char c = static_cast<unsigned char>(set[q]);
+    if (c >= 0x80) ascii = false;
+    else table[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
+  if (ascii) {
+    while (pos < len) {
+      const unsigned char c = static_cast<unsigned char>(s[pos]);
+      if (c < 0x80) {
+        if (table[c >> 6] & (std::uint64_t{1} << (c & 63))) return pos;
+        ++pos;
+      } else {
+        pos += charWidth(s, pos, len);
+      }
+    }
+    return -1;
+  }
   for (; pos < len;) {
     const int w = charWidth(s, pos, len);
     for (int q = 0; q < setLen;) {
@@ -466,6 +487,11 @@ int ZuString::splitTo(ZuString &first, ZuString &rest) const {
   const int len = src.length();
   const int word = skipWhite(t, 0, len);
   const int p = wordEnd(t, word, len);
+  if (word == 0 && p >= len) {   // one word: shared, not copied
+    first = src;
+    rest.erase();
+    return first.length();
+  }
   first.assign(t + word, p - word);
   if (p >= len) {
     rest.erase();
@@ -506,6 +532,11 @@ int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
   // Most callers split at one character: compare with it directly.
   const int nseps = seps ? static_cast<int>(std::strlen(seps)) : 0;
   const char only = nseps == 1 ? seps[0] : '\0';
+  if (nseps == 1 && !std::memchr(t, only, len)) {   // nowhere in the text
+    first = src;
+    rest.erase();
+    return 0;
+  }
   bool quoted = false;
   for (int p = 0; p < len;) {
     const char c = t[p];
@@ -599,6 +630,7 @@ unsigned ZuStringIC::hashValue() const {
 void ZuStrFilter::operator()(ZuString &s) {
   ZuString::Iter it(s);
   ZuString out;
+  out.keep(s.length());   // most filters give about as much as they take: one block
   filter(it, out);
   s = out;
 }

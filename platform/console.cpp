@@ -509,7 +509,9 @@ void watchOutput() {
 }
 
 void endIfTerminated() {
-  if (deferredSignal) endBySignal(deferredSignal);
+  if (!deferredSignal) return;
+  std::fflush(stdout);   // what the commands that ran printed is theirs
+  endBySignal(deferredSignal);
 }
 
 void onTerminate(void (*fn)()) {

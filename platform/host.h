@@ -91,14 +91,15 @@ inline constexpr int NOT_REGULAR = -2;
 // Opens a regular file for reading, never blocking on a FIFO or a device:
 // 0, -1 with errno, or NOT_REGULAR (nothing opened).
 int openRegular(const char *dospath, std::FILE *&fp);
-// Rewrites the file under an exclusive lock, so that shells saving at once
-// take turns: `update` gets what the file holds now and gives the new
-// content. Symbolic links are followed; the file keeps its mode (a new one is
-// 0600). The new content goes to a new file renamed over the old one, or,
-// when the directory cannot be written, into the file itself. 0, -1 with
-// errno and the file as it was, or NOT_REGULAR.
-int updateShared(const char *dospath,
-                 const std::function<void(const std::string &now, std::string &next)> &update);
+// Adds `lines` (whole lines) to the end of the file under an exclusive lock,
+// so that shells saving at once take turns, after a line feed when the file
+// does not end in one; then, when keep > 0, only the newest `keep` lines
+// stay. The file is read in pieces, never whole. Symbolic links are
+// followed; the file keeps its mode (a new one is 0600). The new content goes
+// to a new file renamed over the old one, or, when the directory cannot be
+// written, into the file itself. 0, -1 with errno and the file as it was, or
+// NOT_REGULAR.
+int appendShared(const char *dospath, const std::string &lines, long keep);
 
 // Duplicate of a descriptor that children do not inherit (saved handles).
 int dupSaved(int fd);

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <functional>
 #include <string>
 
 #include "platform/host.h"
@@ -101,22 +100,81 @@ void removeStale(const std::string &tmp) {
   }
 }
 
-// The new content beside the file, renamed over it: a save that cannot
-// complete leaves the old file whole. -1 with errno.
-int replaceByRename(const std::string &path, const struct ::stat &old, const std::string &next) {
+// Where the file's kept part starts when only its newest `keep` lines stay
+// after `tail` is added (0: all of it; keep <= 0 keeps everything), and
+// where in tail (tailCut) the kept part of tail starts. Reads the file from
+// the end, in pieces, only as far as the kept lines reach. False with errno.
+bool findCut(int fd, off_t size, const std::string &tail, long keep, off_t &cut, size_t &tailCut) {
+  cut = 0;
+  tailCut = 0;
+  if (keep <= 0) return true;
+  // The newline before the newest `keep` lines, counted from the end.
+  long wanted = keep + 1;
+  for (size_t i = tail.size(); i > 0; --i) {
+    if (tail[i - 1] == '\n' && --wanted == 0) {
+      cut = size;
+      tailCut = i;
+      return true;
+    }
+  }
+  char buf[65536];
+  for (off_t end = size; end > 0;) {
+    const off_t from = end > static_cast<off_t>(sizeof buf) ? end - static_cast<off_t>(sizeof buf) : 0;
+    const ssize_t n = ::pread(fd, buf, static_cast<size_t>(end - from), from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != end - from) {
+      if (n >= 0) errno = EIO;
+      return false;
+    }
+    for (ssize_t i = n; i > 0; --i) {
+      if (buf[i - 1] == '\n' && --wanted == 0) {
+        cut = from + i;
+        return true;
+      }
+    }
+    end = from;
+  }
+  return true;
+}
+
+// Copies the file's bytes [from, to) to `out` at `at`, in pieces.
+bool copyRange(int fd, off_t from, off_t to, int out, off_t at) {
+  char buf[65536];
+  while (from < to) {
+    const size_t want = to - from > static_cast<off_t>(sizeof buf) ? sizeof buf : static_cast<size_t>(to - from);
+    const ssize_t n = ::pread(fd, buf, want, from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    if (!writeAll(out, buf, static_cast<size_t>(n), at)) return false;
+    from += n;
+    at += n;
+  }
+  return true;
+}
+
+// The file's bytes from `cut` and then tail from tailCut, in a new file
+// beside it renamed over it: a save that cannot complete leaves the old file
+// whole. -1 with errno.
+int replaceByRename(const std::string &path, int fd, const struct ::stat &old, off_t cut,
+                    const std::string &tail, size_t tailCut) {
   const std::string tmp = path + ".new";
   removeStale(tmp);   // we hold the lock: nobody else is writing one
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  bool ok = writeAll(fd, next.data(), next.size(), 0);
+  const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) return -1;
+  const off_t kept = old.st_size - cut;
+  bool ok = copyRange(fd, cut, old.st_size, out, 0) &&
+            writeAll(out, tail.data() + tailCut, tail.size() - tailCut, kept);
   if (ok) {
     // The file keeps its mode (and its owner, where we may give it).
-    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    [[maybe_unused]] const int owner = ::fchown(fd, old.st_uid, old.st_gid);
+    ok = ::fchmod(out, old.st_mode & 07777) == 0;
+    [[maybe_unused]] const int owner = ::fchown(out, old.st_uid, old.st_gid);
   }
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && ::fsync(out) == 0;
   const int err = errno;
-  ok = ::close(fd) == 0 && ok;
+  ok = ::close(out) == 0 && ok;
   if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
     const int e = ok ? errno : err;
     ::unlink(tmp.c_str());
@@ -127,16 +185,20 @@ int replaceByRename(const std::string &path, const struct ::stat &old, const std
 }
 
 // The directory cannot be written but the file can: rewritten where it is.
-// What only grows is appended; on a failure the old content is put back.
-int rewriteInPlace(int fd, const std::string &now, const std::string &next) {
-  const bool appends = next.size() >= now.size() && next.compare(0, now.size(), now) == 0;
-  const size_t from = appends ? now.size() : 0;
-  if (writeAll(fd, next.data() + from, next.size() - from, static_cast<off_t>(from)) &&
-      ::ftruncate(fd, static_cast<off_t>(next.size())) == 0 && ::fsync(fd) == 0)
+// What only grows is appended; on a failure the old content is put back
+// (read whole for that only when the file is cut).
+int rewriteInPlace(int fd, off_t size, off_t cut, const std::string &tail, size_t tailCut) {
+  std::string now;
+  if (cut > 0 && !readAll(fd, now)) return -1;
+  const off_t kept = size - cut;
+  const off_t total = kept + static_cast<off_t>(tail.size() - tailCut);
+  if ((cut == 0 || copyRange(fd, cut, size, fd, 0)) &&
+      writeAll(fd, tail.data() + tailCut, tail.size() - tailCut, kept) && ::ftruncate(fd, total) == 0 &&
+      ::fsync(fd) == 0)
     return 0;
   const int e = errno;
-  if (appends || writeAll(fd, now.data(), now.size(), 0)) {
-    [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(now.size()));
+  if (cut == 0 || writeAll(fd, now.data(), now.size(), 0)) {
+    [[maybe_unused]] const int back = ::ftruncate(fd, size);
   }
   errno = e;
   return -1;
@@ -158,8 +220,7 @@ int openRegular(const char *dospath, std::FILE *&fp) {
   return 0;
 }
 
-int updateShared(const char *dospath,
-                 const std::function<void(const std::string &, std::string &)> &update) {
+int appendShared(const char *dospath, const std::string &lines, long keep) {
   std::string name;
   if (toHost(dospath, name) != 0) return -1;
   const std::string path = followLinks(name);
@@ -184,17 +245,22 @@ int updateShared(const char *dospath,
       ::close(fd);
       continue;
     }
-    std::string now, next;
-    if (!readAll(fd, now)) {
-      const int e = errno;
-      ::close(fd);
-      errno = e;
-      return -1;
+    const off_t size = held.st_size;
+    std::string tail;
+    char last = '\n';
+    if (size > 0 && ::pread(fd, &last, 1, size - 1) != 1) last = 0;
+    if (last != '\n') tail += '\n';
+    tail += lines;
+    off_t cut = 0;
+    size_t tailCut = 0;
+    int done = 0;
+    if (!findCut(fd, size, tail, keep, cut, tailCut)) {
+      done = -1;
+    } else if (cut > 0 || tail.size() > tailCut) {   // else the file stays as it is
+      done = replaceByRename(path, fd, held, cut, tail, tailCut);
+      if (done != 0 && (errno == EACCES || errno == EPERM) && writable)
+        done = rewriteInPlace(fd, size, cut, tail, tailCut);
     }
-    update(now, next);
-    int done = replaceByRename(path, held, next);
-    if (done != 0 && (errno == EACCES || errno == EPERM) && writable)
-      done = rewriteInPlace(fd, now, next);
     const int e = errno;
     ::close(fd);   // and the lock with it
     errno = e;

@@ -75,25 +75,16 @@ int saveHistory(History &history, const char *name, int keep, int count) {
   const int n = count >= 0 && count < history.size() ? count : history.size();
   const int from = history.fileMark() < n ? history.fileMark() : n;
   // What other shells saved meanwhile stays: this session's entries go after
-  // it, and only then is the file cut to its newest `keep` lines.
-  const int r = host::updateShared(name, [&](const std::string &now, std::string &next) {
-    next = now;
-    if (!next.empty() && next.back() != '\n') next += '\n';
-    for (int i = from; i < n; ++i) {
-      const ZuString *e = history[i];
-      next.append(e->chars(), e->length());
-      next += '\n';
-    }
-    if (keep > 0) {   // a negative size is no size: saving nothing would empty the file
-      int lines = 0;
-      for (size_t i = next.size(); i > 0; --i) {
-        if (next[i - 1] == '\n' && ++lines > keep) {
-          next.erase(0, i);
-          break;
-        }
-      }
-    }
-  });
+  // it, and only then is the file cut to its newest `keep` lines (a negative
+  // size is no size: saving nothing would empty the file).
+  std::string lines;
+  for (int i = from; i < n; ++i) {
+    int length = 0;
+    const char *e = history.text(i, length);
+    lines.append(e, static_cast<size_t>(length));
+    lines += '\n';
+  }
+  const int r = host::appendShared(name, lines, keep);
   if (r == 0) history.setFileMark(n);
   return r;
 }

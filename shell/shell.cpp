@@ -70,7 +70,9 @@ void fillCommandTable() {
 }
 
 // Built-ins write through stdio while programs write to the handles: flush
-// before anything runs beside us so that output keeps its order.
+// before a program runs beside us so that output keeps its order. Built-ins
+// need none: what else writes to the same handle (a redirection, standard
+// error, the editor, a program) flushes first, so output leaves in blocks.
 void flushAll() { std::fflush(nullptr); }
 
 int countQuotes(const ZuString &s) {
@@ -213,8 +215,10 @@ namespace {
 // subroutine, whose commands replace their writers); all is put back after.
 class HandlesFollowWriters {
  public:
-  explicit HandlesFollowWriters(TovdosShell &shell) : shell(shell), out(*shell.outSlot()), err(*shell.errSlot()) {
-    flushAll();
+  explicit HandlesFollowWriters(TovdosShell &shell)
+      : shell(shell), out(*shell.outSlot()), err(*shell.errSlot()),
+        moves(!isStandard(out, stdout) || !isStandard(err, stderr)) {
+    if (moves) flushAll();
     const auto *outClone = dynamic_cast<const WriterClone *>(out);
     const auto *errClone = dynamic_cast<const WriterClone *>(err);
     if (!errClone) follow(handle2, err, stderr);
@@ -225,7 +229,7 @@ class HandlesFollowWriters {
     *shell.errSlot() = new StreamWriter(stderr);
   }
   ~HandlesFollowWriters() {
-    flushAll();
+    if (moves) flushAll();
     delete *shell.outSlot();
     delete *shell.errSlot();
     *shell.outSlot() = out;
@@ -249,6 +253,7 @@ class HandlesFollowWriters {
   TovdosShell &shell;
   Writer *out;
   Writer *err;
+  const bool moves;   // a handle is pointed elsewhere (a loop body usually writes where we do)
   Redirect handle1{1};
   Redirect handle2{2};
 };
@@ -484,6 +489,7 @@ void TovdosShell::rebuildSegment(const ZuString &segment, ZuString &out) {
     return;
   }
   if (associate(word, key, args, out)) return;
+  out.grow(word.length() + 1 + args.length());
   out << word << ' ' << args;
 }
 
@@ -549,12 +555,15 @@ void TovdosShell::removeHereDocument() {
 int TovdosShell::interpret2(const ZuString &text) {
   // The one place where signals that came meanwhile are acted on.
   if (host::checkSignals()) return interrupted();
+  flushIdleOutput();
   ZuString word, args;
   // A brace definition's body is expanded when it runs, not when defined.
-  text.splitTo(word, args);
-  if (word.lastchar() == '{') {
-    sub_brace_start(*this, word, args);
-    return 0;
+  if (std::memchr(text.chars(), '{', text.length())) {
+    text.splitTo(word, args);
+    if (word.lastchar() == '{') {
+      sub_brace_start(*this, word, args);
+      return 0;
+    }
   }
   const int failures = allocationFailures();
   // Values of variables are data in an external line; everything else gets
@@ -578,7 +587,6 @@ int TovdosShell::interpret2(const ZuString &text) {
   if (const TovdosCommand *builtin = static_cast<const TovdosCommand *>(command.get(key))) {
     lastResult = 0;
     ZuString expanded;
-    flushAll();
     // if and else interpret their command again: its values stay data.
     ZuString markedArgs(args);
     if (hasDataMarks(marked)) splitMarked(marked, word, markedArgs);
@@ -621,7 +629,6 @@ int TovdosShell::interpret2(const ZuString &text) {
 int TovdosShell::callSub(BufferedShell &sub, const ZuString &word, const ZuString &args) {
   lastResult = 0;
   ZuString expanded;
-  flushAll();
   int r = -1;
   if (explode4internal(args, expanded) == 0) {
     ZuVector *argv = new ZuVector;

@@ -67,6 +67,37 @@ TEST(History, ReadAppendsEveryLineEmptyOnesAndAnUnterminatedLast) {
   EXPECT_STREQ(h[4]->chars(), "four");
 }
 
+// Lines read from a file are kept packed until somebody asks for one: every
+// operation sees them as it sees the lines typed since, a very long line too.
+TEST(History, ReadLinesBehaveLikeTypedOnes) {
+  const std::string longLine(3 << 20, 'x');
+  History h;
+  StringReader r("cd /tmp\nls -l /tmp\n" + longLine + "\nls -l /tmp\n");
+  h.read(r);
+  ASSERT_EQ(h.size(), 4);
+  int n = 0;
+  const char *t = h.text(1, n);
+  EXPECT_EQ(std::string(t, n), "ls -l /tmp");
+  EXPECT_EQ(h[2]->length(), static_cast<int>(longLine.size()));
+  ZuString out;
+  EXPECT_EQ(h.seekLineHas("tmp", out), 0);    // from the second newest back
+  EXPECT_STREQ(out.chars(), "ls -l /tmp");
+  EXPECT_EQ(h.seekLineStartsWith("cd", out), 0);
+  EXPECT_STREQ(out.chars(), "cd /tmp");
+  h << "ls -l /tmp";
+  h.pack();   // the same as the read line before it
+  EXPECT_EQ(h.size(), 4);
+  EXPECT_EQ(h.set(0, "cd /os2"), 0);
+  EXPECT_EQ(h.get(0, out), 0);
+  EXPECT_STREQ(out.chars(), "cd /os2");
+  h.removeLast();
+  h.removeLast();
+  EXPECT_EQ(h.size(), 2);
+  EXPECT_STREQ(h[-1]->chars(), "ls -l /tmp");
+  h << "new";
+  EXPECT_STREQ(h[2]->chars(), "new");
+}
+
 TEST(History, SeeksStartAtTheSecondNewest) {
   History h;
   h << "cd /tmp" << "ls -l /tmp" << "cd /os2" << "cd now";
