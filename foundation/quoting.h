@@ -12,6 +12,8 @@
 // everything else sees the line with the marks taken out (stripDataMarks).
 #pragma once
 
+#include <cstring>
+
 #include "foundation/encoding.h"
 #include "foundation/zustring.h"
 
@@ -45,7 +47,12 @@ inline void appendData(ZuString &out, const char *text, int n) {
   out += dataEnd;
 }
 
-inline bool hasDataMarks(const ZuString &s) { return s.findOf("\x01\x02") >= 0; }
+// A byte search is enough: no byte of a multi-byte character is below 0x20
+// in either encoding. Every command line with a variable asks this, often.
+inline bool hasDataMarks(const ZuString &s) {
+  const size_t n = static_cast<size_t>(s.length());
+  return std::memchr(s.chars(), dataBegin, n) != nullptr || std::memchr(s.chars(), dataEnd, n) != nullptr;
+}
 
 // The text without its marks.
 inline void stripDataMarks(ZuString &s) {
@@ -57,24 +64,13 @@ inline void stripDataMarks(ZuString &s) {
   s = plain;
 }
 
-// splitTo for a line with data marks: word is the first word of the plain
-// text, rest what follows it with its marks (a value the word ended inside
-// opens again).
-inline void splitMarked(const ZuString &marked, ZuString &word, ZuString &rest) {
-  if (!hasDataMarks(marked)) {
-    marked.splitTo(word, rest);
-    return;
-  }
-  const ZuString src(marked);   // word or rest may be marked
-  ZuString plain(src);
-  stripDataMarks(plain);
-  ZuString plainRest;
-  plain.splitTo(word, plainRest);
+// What follows the first plainEnd bytes of marked's plain text (the marks
+// taken out), trimmed, with its marks; a value that the cut fell inside
+// opens again.
+inline void markedRestAfter(const ZuString &marked, int plainEnd, ZuString &rest) {
+  const ZuString src(marked);   // rest may be marked
   const char *s = src.chars();
   const int n = src.length();
-  int lead = 0;
-  while (lead < plain.length() && isWhite(plain.chars()[lead])) ++lead;
-  const int plainEnd = lead + word.length();
   bool inData = false;
   int i = 0;
   for (int seen = 0; i < n && seen < plainEnd; ++i) {
@@ -88,4 +84,27 @@ inline void splitMarked(const ZuString &marked, ZuString &word, ZuString &rest) 
   if (inData) rest += dataBegin;
   rest.append(s + i, n - i);
   rest.trim();
+}
+
+// The end of the first word of plain (leading blanks included), as splitTo
+// takes it into word.
+inline int firstWordEnd(const ZuString &plain, const ZuString &word) {
+  int lead = 0;
+  while (lead < plain.length() && isWhite(plain.chars()[lead])) ++lead;
+  return lead + word.length();
+}
+
+// splitTo for a line with data marks: word is the first word of the plain
+// text, rest what follows it with its marks.
+inline void splitMarked(const ZuString &marked, ZuString &word, ZuString &rest) {
+  if (!hasDataMarks(marked)) {
+    marked.splitTo(word, rest);
+    return;
+  }
+  const ZuString src(marked);   // word or rest may be marked
+  ZuString plain(src);
+  stripDataMarks(plain);
+  ZuString plainRest;
+  plain.splitTo(word, plainRest);
+  markedRestAfter(src, firstWordEnd(plain, word), rest);
 }

@@ -573,8 +573,9 @@ int TovdosShell::interpret2(const ZuString &text) {
     VariableFilter expand(*this, true);
     expand(marked);
   }
+  const bool hasMarks = hasDataMarks(marked);
   ZuString line(marked);
-  stripDataMarks(line);
+  if (hasMarks) stripDataMarks(line);
   line.splitTo(word, args);
   if (word.lastchar() == '{') {
     sub_brace_start(*this, word, args);
@@ -589,7 +590,7 @@ int TovdosShell::interpret2(const ZuString &text) {
     ZuString expanded;
     // if and else interpret their command again: its values stay data.
     ZuString markedArgs(args);
-    if (hasDataMarks(marked)) splitMarked(marked, word, markedArgs);
+    if (hasMarks) markedRestAfter(marked, firstWordEnd(line, word), markedArgs);
     if (builtin->ownArgs) {
       expanded = markedArgs;
     } else if (explode4internal(markedArgs, expanded) != 0 || outOfMemorySince(failures)) {
@@ -607,7 +608,7 @@ int TovdosShell::interpret2(const ZuString &text) {
 
   if (BufferedShell *sub = dynamic_cast<BufferedShell *>(functions.get(key))) {
     ZuString markedArgs(args);   // a back-quote in a value is not run
-    if (hasDataMarks(marked)) splitMarked(marked, word, markedArgs);
+    if (hasMarks) markedRestAfter(marked, firstWordEnd(line, word), markedArgs);
     callSub(*sub, word, markedArgs);
   } else {
     ZuString expanded;
