@@ -90,13 +90,7 @@ void splitOperand(const ZuString &text, ZuString &word, ZuString &rest) {
   word.erase();
   if (startsInData) word += dataBegin;
   word.append(t + start, i - start);
-  for (; i < n && (isWhite(t[i]) || t[i] == dataBegin || t[i] == dataEnd); ++i)
-    if (!isWhite(t[i])) inData = t[i] == dataBegin;
-  rest.erase();
-  if (i >= n) return;
-  if (inData) rest += dataBegin;
-  rest.append(t + i, n - i);
-  rest.trim();
+  markedRestFrom(t, i, n, inData, rest);
 }
 
 ZuString plainText(const ZuString &s) {

@@ -64,6 +64,18 @@ inline void stripDataMarks(ZuString &s) {
   s = plain;
 }
 
+// The rest of s (n bytes) from i, blanks and marks before it skipped, with
+// its marks; inData: i stands inside a value, which then opens again.
+inline void markedRestFrom(const char *s, int i, int n, bool inData, ZuString &rest) {
+  for (; i < n && (isWhite(s[i]) || s[i] == dataBegin || s[i] == dataEnd); ++i)
+    if (!isWhite(s[i])) inData = s[i] == dataBegin;
+  rest.erase();
+  if (i >= n) return;
+  if (inData) rest += dataBegin;
+  rest.append(s + i, n - i);
+  rest.trim();
+}
+
 // What follows the first plainEnd bytes of marked's plain text (the marks
 // taken out), trimmed, with its marks; a value that the cut fell inside
 // opens again.
@@ -77,13 +89,7 @@ inline void markedRestAfter(const ZuString &marked, int plainEnd, ZuString &rest
     if (s[i] == dataBegin || s[i] == dataEnd) inData = s[i] == dataBegin;
     else ++seen;
   }
-  for (; i < n && (isWhite(s[i]) || s[i] == dataBegin || s[i] == dataEnd); ++i)
-    if (!isWhite(s[i])) inData = s[i] == dataBegin;
-  rest.erase();
-  if (i >= n) return;
-  if (inData) rest += dataBegin;
-  rest.append(s + i, n - i);
-  rest.trim();
+  markedRestFrom(s, i, n, inData, rest);
 }
 
 // The end of the first word of plain (leading blanks included), as splitTo
