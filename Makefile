@@ -66,9 +66,10 @@ check-asan:
 # script file they share with the shell, so it is off.
 VALGRIND ?= valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
   --run-libc-freeres=no --run-cxx-freeres=no
-# Under valgrind argv[0] is the program's path and the environment holds
-# valgrind's own variables: cases that show either are left out.
-VALGRIND_EXCLUDE ?= set-environment|option-f-missing|option-unknown|startup-program-dir
+# Under valgrind argv[0] is the program's path, the environment holds
+# valgrind's own variables and /proc/PID/exe is valgrind: cases that show
+# or run these are left out.
+VALGRIND_EXCLUDE ?= set-environment|option-f-missing|option-unknown|option-long-unknown|startup-program-dir|temp-signals|shared-output-order
 # (A dynamic tovdos: valgrind cannot follow the heap of a static program.)
 check-valgrind:
 	@$(DEPS) test
