@@ -108,7 +108,10 @@ void appendShown(ZuString &buf, const ZuString &name, bool tty) {
   buf.append(s, plain);
   for (int i = plain; i < n;) {
     const int len = ZuEncoding::charLen(s + i, n - i);
-    if (ZuEncoding::width(s + i, len) < 0) buf += '?';
+    // A lone byte 0x80-0x9F (a Shift-JIS lead byte with no partner) is a C1
+    // control to an 8-bit terminal: 0x9B starts a sequence.
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (ZuEncoding::width(s + i, len) < 0 || (len == 1 && c >= 0x80 && c <= 0x9F)) buf += '?';
     else buf.append(s + i, len);
     i += len;
   }

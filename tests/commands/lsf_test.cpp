@@ -304,6 +304,13 @@ TEST(Lister, ControlCharactersShownAsQuestionMarks) {
   EXPECT_EQ(print(v, columns, true), "\x1b[0ma?[2J?]0;t?\x1b[0m \x1b[0mn?l?t?\x1b[0m\n");
   EXPECT_NE(print(v, lng, true).find(" \x1b[0mn?l?t?\x1b[0m\n"), std::string::npos);
   EXPECT_EQ(print(v, one), "a\x1b[2J\x1b]0;t\x07\nn\nl\tt\xc2\x9b\n");
+  // In sjis a lead byte with no partner in 0x80-0x9F is a C1 control to an
+  // 8-bit terminal (0x9B starts a sequence); a pair and half-width kana stay.
+  ZuEncoding::setMode(ZuCodeset::sjis);
+  ZuVector s;
+  s.append(entry("x\x9b"));
+  s.append(entry("\x93\xfa\xb1"));
+  EXPECT_EQ(print(s, one, true), "x?\n\x93\xfa\xb1\n");
   ZuEncoding::setMode(saved);
 }
 
