@@ -5,5 +5,5 @@
 const char *tovdosVersion() { return TOVDOS_NAME_VERSION "\n"; }
 
 const char *tovdosBanner() {
-  return TOVDOS_NAME_VERSION " - a DOS-style command shell for Shift-JIS and single-byte text\n";
+  return TOVDOS_NAME_VERSION " - a DOS-style command shell for Japanese and single-byte text\n";
 }
