@@ -138,6 +138,7 @@ int cmd_option(TovdosShell &shell, const ZuString &args) {
     ZuCodeset m;
     if (ZuEncoding::parse(value.chars(), m) != 0) {
       *shell.err() << "encoding " << value << " was invalid: sjis or utf8.\n";
+      shell.fail();
       return 0;
     }
   }

@@ -102,7 +102,7 @@ void onPipe(int) {
 // Signals that end the program at once: the terminal is put back first,
 // then the signal does what it would have done.
 const int fatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP,
-                            SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+                            SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 struct sigaction fatalBefore[NSIG];
 
 void onFatal(int sig, siginfo_t *info, void *) {

@@ -32,6 +32,9 @@ void initSignals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
   ::sigaction(SIGCHLD, &sa, nullptr);
+  // A file size limit is a write that fails (EFBIG), reported as any other,
+  // not the end of the shell; children get the default back.
+  ::signal(SIGXFSZ, SIG_IGN);
   watchOutput();
 }
 

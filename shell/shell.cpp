@@ -307,6 +307,7 @@ int TovdosShell::interpret(const ZuString &command) {
       // A part of the chain that does not run leaves the result as it is,
       // so "||" after a failed "&&" part runs.
       if (!skip) lastRun = interpret1(ZuString(s + start, i - start));
+      if (lastRun == -1) return -1;              // exit (or Ctrl-C) ends the chain too
       if (NestingLevel::unwinding()) return 0;   // the loop ends or goes on
       skip = (c == '&') == (lastResult != 0);
       i += 2;

@@ -41,7 +41,7 @@ int optDefine(int, char **argv, int &i) {
   ZuCodeset m;
   if (eq && name == "encoding" && ZuEncoding::parse(eq + 1, m) != 0) {
     conErr << "encoding " << (eq + 1) << " was invalid: sjis or utf8.\n";
-    return 0;
+    return 2;   // an option error
   }
   properties.put(name, new ZuString(eq ? eq + 1 : ""));
   // -Dencoding=utf8 holds for the -e and -f options after it too.

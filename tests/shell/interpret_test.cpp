@@ -92,7 +92,8 @@ TEST_F(Interpret, LogicalOperators) {
       {"t_if a || t_if b && t_if c", 0, {"a", "c"}, 0},
       {"t_if fail || t_if fail || t_if c", 0, {"fail", "fail", "c"}, 0},
       {"t_rec \"a && b\"", 1, {"\"a && b\""}, 0},
-      {"t_stop && t_rec x", 0, {"stop", "x"}, 0},
+      {"t_stop && t_rec x", 0, {"stop"}, -1},   // exit ends the chain
+      {"t_if fail || t_stop && t_rec x", 0, {"fail", "stop"}, -1},
       {"t_if fail && t_stop", 0, {"fail"}, 0},
       {"t_stop || t_rec x", 0, {"stop"}, -1},
       {"t_stop", 0, {"stop"}, -1},
