@@ -88,8 +88,13 @@ PipeWriter::PipeWriter(const char *command) { open(ZuString(command)); }
 
 PipeWriter::PipeWriter(const ZuString &command) { open(command); }
 
-PipeWriter::~PipeWriter() {
-  if (fp_) host::pclose(fp_);
+PipeWriter::~PipeWriter() { close(); }
+
+int PipeWriter::close() {
+  if (!fp_) return -1;
+  const int status = host::pclose(fp_);
+  fp_ = nullptr;
+  return status;
 }
 
 int PipeWriter::writeError() {

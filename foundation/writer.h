@@ -60,6 +60,9 @@ class PipeWriter : public StreamWriter {
   // Starts command; the trimmed command text, or null when it cannot start.
   const ZuString *open(const ZuString &command);
   const ZuString &commandText() const { return command_; }
+  // Closes the pipe and waits for the command: its exit status, or -1 when
+  // none was running.
+  int close();
   // A command that stops reading is no failure of the writer.
   int writeError() override;
  private:

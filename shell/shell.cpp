@@ -134,6 +134,15 @@ bool outOfMemorySince(int failures) {
   return true;
 }
 
+// A built-in's output that went to a program: the program's status is the
+// command's, as the last stage's is in a pipeline of programs.
+void finishPipe(TovdosShell &shell) {
+  if (auto *pipe = dynamic_cast<PipeWriter *>(*shell.outSlot())) {
+    const int status = pipe->close();
+    if (status >= 0) shell.setExitStatus(status);
+  }
+}
+
 bool outputLost(TovdosShell &shell) {
   for (Writer *w : {*shell.outSlot(), *shell.errSlot()}) {
     if (!w || isStandard(w, stdout) || isStandard(w, stderr)) continue;
@@ -474,6 +483,7 @@ int TovdosShell::interpret2(const ZuString &text) {
       return 0;
     }
     const int r = builtin->handler(*this, expanded);
+    finishPipe(*this);
     if (outputLost(*this) || outOfMemorySince(failures)) fail();
     resetStreams();
     removeHereDocument();
