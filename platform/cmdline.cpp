@@ -43,6 +43,32 @@ int charAt(const char *p) {
   return n > 0 ? n : 1;
 }
 
+// A character for the command line. The second byte of a Shift-JIS
+// character may be "\\", "`", "|", "{" or "~", which sh would read as its
+// own: for sh, outside quotes such a character goes in single quotes, and
+// inside double quotes a backslash goes before a "\\" or "`". (No byte of a
+// UTF-8 character is below 0x80.)
+void appendChar(std::string &out, const char *p, int n, bool forSh, bool inDouble) {
+  bool plain = true;
+  for (int k = 1; k < n && forSh; ++k) {
+    const unsigned char b = static_cast<unsigned char>(p[k]);
+    if (b < 0x80 && !std::isalnum(b)) plain = false;
+  }
+  if (plain) {
+    out.append(p, n);
+  } else if (inDouble) {
+    out += p[0];
+    for (int k = 1; k < n; ++k) {
+      if (p[k] == '\\' || p[k] == '`' || p[k] == '$' || p[k] == '"') out += '\\';
+      out += p[k];
+    }
+  } else {
+    out += '\'';
+    out.append(p, n);
+    out += '\'';
+  }
+}
+
 // A quoted word is a DOS path when it starts with a separator and its
 // first name is an entry at the root of the current drive, or when the
 // text before its first separator names a directory (a completed
@@ -123,7 +149,7 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
         continue;
       }
       const int n = charAt(p);
-      out.append(p, n);
+      appendChar(out, p, n, shellQuotes, true);
       p += n;
       continue;
     }
@@ -191,7 +217,7 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
     }
     if (inData && shellQuotes && !plainForSh(static_cast<unsigned char>(c))) out += '\\';
     const int n = charAt(p);
-    out.append(p, n);
+    appendChar(out, p, n, shellQuotes, false);
     p += n;
   }
 }

@@ -77,8 +77,12 @@ TEST_F(ProcessTest, HostCommandLineTable) {
       {"echo C: D: C:x E:\\y", "echo / /tmp C:x E:/y"},
       {"echo abC:\\x", "echo abC:/x"},
       {"a|b;c&&d", "a|b;c&&d"},
-      // A trail byte 0x5C is part of its character, not a backslash.
-      {"echo \x95\x5c\\x", "echo \x95\x5c/x"},
+      // A trail byte 0x5C is part of its character, not a backslash, also
+      // to sh: the character goes in single quotes (in double quotes the
+      // byte gets a backslash).
+      {"echo \x95\x5c\\x", "echo '\x95\x5c'/x"},
+      {"echo \"\x95\x5c\" \x95\x7e", "echo \"\x95\\\x5c\" '\x95\x7e'"},
+      {"echo \x93\xfa", "echo \x93\xfa"},
   };
   for (auto &c : cases) {
     std::string out;
