@@ -38,45 +38,64 @@ void appendQuotedChar(const char *&p, ZuString &out) {
 
 // The line as the own runner reads it: single-quoted text, and each word of
 // data, become double-quoted text, so that neither holds an operator or a
-// quote for the runner; the marks go.
+// quote for the runner; the marks go. A quoted run of ours that starts where
+// another has just ended continues it, since the run-time reads "" inside
+// quotes as a quote (the line's own "" keeps that meaning).
 void runnerForm(const char *text, ZuString &out) {
   bool quoted = false;      // inside the line's own double quotes
   bool inData = false;
   bool dataQuote = false;   // a double quote opened around a word of data
+  int justClosed = 0;       // out ends with the quote that closed a run: 1 ours, 2 the line's
+  const auto open = [&](bool line) {
+    if (justClosed == 1 || (justClosed == 2 && !line)) out.chop();
+    else out += '"';
+    justClosed = 0;
+  };
+  const auto close = [&](bool line) {
+    out += '"';
+    justClosed = line ? 2 : 1;
+  };
   for (const char *p = text; *p;) {
     const char c = *p;
     if (c == dataBegin || c == dataEnd) {
       inData = c == dataBegin;
-      if (dataQuote) out += '"';
+      if (dataQuote) close(false);
       dataQuote = false;
       ++p;
-    } else if (inData && quoted) {
+      continue;
+    }
+    if (inData && quoted) {
       appendQuotedChar(p, out);
     } else if (inData && isWhite(c)) {
-      if (dataQuote) out += '"';
+      if (dataQuote) close(false);
       dataQuote = false;
       out += ' ';
       ++p;
     } else if (inData) {
-      if (!dataQuote) out += '"';
+      if (!dataQuote) open(false);
       dataQuote = true;
       appendQuotedChar(p, out);
     } else if (c == '"') {
+      if (quoted) close(true);
+      else open(true);
       quoted = !quoted;
-      out += *p++;
+      ++p;
+      continue;
     } else if (!quoted && c == '\'' && singleQuoteSpan(p) > 0) {
       // An empty piece of data after the quote: the text is no quoted DOS
       // path for the host translation either.
       const char *end = p + singleQuoteSpan(p) - 1;
-      out += '"';
+      open(false);
       out += dataBegin;
       out += dataEnd;
       for (++p; p < end;) appendQuotedChar(p, out);
-      out += '"';
+      close(false);
       ++p;
+      continue;
     } else {
       out.appendChar(p);
     }
+    justClosed = 0;
   }
 }
 
