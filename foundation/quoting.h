@@ -49,6 +49,29 @@ inline void appendData(ZuString &out, const char *text, int n) {
 
 // A byte search is enough: no byte of a multi-byte character is below 0x20
 // in either encoding. Every command line with a variable asks this, often.
+// Appends a script argument as data whose double quotes still group: a
+// pair of quotes stays as written around the data it holds, everything
+// else (a lone quote too) is data. Scripts pass "a b" on as one word, and
+// nothing in an argument becomes an operator or an expansion.
+inline void appendArgumentData(ZuString &out, const char *text, int n) {
+  int i = 0;
+  while (i < n) {
+    int j = i;
+    while (j < n && text[j] != '"') ++j;
+    int close = j + 1;
+    while (close < n && text[close] != '"') ++close;
+    if (j >= n || close >= n) {   // no pair of quotes left
+      appendData(out, text + i, n - i);
+      return;
+    }
+    if (j > i) appendData(out, text + i, j - i);
+    out += '"';
+    appendData(out, text + j + 1, close - j - 1);
+    out += '"';
+    i = close + 1;
+  }
+}
+
 inline bool hasDataMarks(const ZuString &s) {
   const size_t n = static_cast<size_t>(s.length());
   return std::memchr(s.chars(), dataBegin, n) != nullptr || std::memchr(s.chars(), dataEnd, n) != nullptr;

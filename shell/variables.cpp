@@ -118,7 +118,7 @@ void VariableFilter::cnv_digit(ZuString::Iter &it, ZuString &out) {
     if (n < 100000000) n = n * 10 + (*it - '0');
   }
   if (const ZuString *arg = shell.argv(n)) {
-    out << *arg;
+    appendArgument(*arg, out);
   } else {
     out << '%' << digits;
   }
@@ -126,9 +126,17 @@ void VariableFilter::cnv_digit(ZuString::Iter &it, ZuString &out) {
 
 void VariableFilter::cnv_asterisk(ZuString::Iter &it, ZuString &out) {
   for (int n = 1; n < shell.argc(); ++n) {
-    if (const ZuString *arg = shell.argv(n)) out << *arg << ' ';
+    if (const ZuString *arg = shell.argv(n)) {
+      appendArgument(*arg, out);
+      out << ' ';
+    }
   }
   ++it;   // the "*"
+}
+
+void VariableFilter::appendArgument(const ZuString &arg, ZuString &out) const {
+  if (marking) appendArgumentData(out, arg.chars(), arg.length());
+  else out << arg;
 }
 
 void VariableFilter::markFrom(ZuString &out, int from) const {

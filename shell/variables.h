@@ -23,6 +23,8 @@ class VariableFilter : public ZuStrFilter {
  private:
   // lookup's work: the value appended to out (0), or out left as it is (1).
   int appendValue(const ZuString &name, ZuString &out);
+  // A script argument: when marking, data whose double quotes still group.
+  void appendArgument(const ZuString &arg, ZuString &out) const;
   // Wraps what was appended to out after from as data, when marking.
   void markFrom(ZuString &out, int from) const;
   TovdosShell &shell;

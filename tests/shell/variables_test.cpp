@@ -126,18 +126,20 @@ TEST_F(Variables, LookupResult) {
   EXPECT_EQ(text(value), "0");
 }
 
-// For external lines the values of named variables come marked as data;
-// arguments, unknown names and single-quoted text do not.
+// For external lines the values of named variables come marked as data, and
+// so do arguments, whose pairs of double quotes still group; unknown names
+// and single-quoted text do not.
 TEST_F(Variables, MarkedValuesAndSingleQuotes) {
   TestShell script;
-  script.setArgs({"s.cmd", "a b"});
+  script.setArgs({"s.cmd", "a b", "x\"c d\"y \"e"});
   const struct {
     const char *in, *out;
   } cases[] = {
       {"x %foo% $foo ${foo}!", "x \x01" "bar\x02 \x01" "bar\x02 \x01" "bar\x02!"},
       {"\"%tovdos_t_path%\"", "\"\x01p1;p 2\x02\""},
       {"%foo.length% [%empty%]", "\x01" "3\x02 []"},
-      {"%nosuch% %% %1", "%nosuch% % a b"},
+      {"%nosuch% %% %1", "%nosuch% % \x01" "a b\x02"},
+      {"%2", "\x01x\x02\"\x01" "c d\x02\"\x01y \"e\x02"},
       {"'%foo% $foo' %foo%", "'%foo% $foo' \x01" "bar\x02"},
       {"don't %foo%", "don't \x01" "bar\x02"},
   };
