@@ -19,6 +19,7 @@
 
 #include "foundation/encoding.h"
 #include "platform/host.h"
+#include "platform/sigcatch.h"
 
 namespace host {
 namespace {
@@ -124,14 +125,8 @@ void onFatal(int sig, siginfo_t *info, void *) {
 void installHandlers() {
   if (handlersInstalled) return;
   handlersInstalled = true;
-  struct sigaction sa {};
-  sa.sa_handler = onSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, SIGTERM);
-  sigaddset(&sa.sa_mask, SIGHUP);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGHUP, &sa, nullptr);
+  catchSignal(SIGTERM, onSignal, SA_RESTART, {SIGTERM, SIGHUP});
+  catchSignal(SIGHUP, onSignal, SA_RESTART, {SIGTERM, SIGHUP});
   struct sigaction fatal {};
   fatal.sa_sigaction = onFatal;
   sigemptyset(&fatal.sa_mask);
@@ -177,11 +172,7 @@ void onResize(int) { resized = 1; }
 void installResizeHandler() {
   if (resizeHandlerInstalled) return;
   resizeHandlerInstalled = true;
-  struct sigaction sa {};
-  sa.sa_handler = onResize;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGWINCH, &sa, nullptr);
+  catchSignal(SIGWINCH, onResize);
 }
 
 const int RESIZED = -3;
@@ -501,11 +492,7 @@ bool terminalEchoesInterrupt() {
 
 void watchOutput() {
   if (startOutput < 0) startOutput = ::fcntl(1, F_DUPFD_CLOEXEC, 10);
-  struct sigaction sa {};
-  sa.sa_handler = onPipe;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGPIPE, &sa, nullptr);
+  catchSignal(SIGPIPE, onPipe);
 }
 
 void endIfTerminated() {

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include "platform/host.h"
+#include "platform/sigcatch.h"
 
 namespace host {
 
@@ -16,22 +17,12 @@ volatile sig_atomic_t childEnded = 0;    // some child ended since the last reap
 void onInterrupt(int) { interrupted = 1; }
 void onChild(int) { childEnded = 1; }
 
-void setInterrupt(void (*fn)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = fn;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &sa, nullptr);
-}
+void setInterrupt(void (*fn)(int)) { catchSignal(SIGINT, fn); }
 
 }  // namespace
 
 void initSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = onChild;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-  ::sigaction(SIGCHLD, &sa, nullptr);
+  catchSignal(SIGCHLD, onChild, SA_RESTART | SA_NOCLDSTOP);
   // A file size limit is a write that fails (EFBIG), reported as any other,
   // not the end of the shell; children get the default back.
   ::signal(SIGXFSZ, SIG_IGN);
