@@ -78,14 +78,9 @@ class ColumnLine : public GetLine {
   std::string visible() const {
     std::string s;
     for (int c = 0; c < width; ++c) s += cells[c];
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+    return trimmedRight(s);
   }
-  std::string text() const {
-    ZuString t;
-    buffer.decode(t);
-    return std::string(t.chars(), t.length());
-  }
+  std::string text() const { return bufferText(buffer); }
 };
 
 // What the window must show, worked out from the text: a character cut by

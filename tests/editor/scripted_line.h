@@ -10,6 +10,19 @@
 
 #include "editor/getline.h"
 
+// What a screen line shows, trailing blanks dropped.
+inline std::string trimmedRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The text of an edit buffer.
+inline std::string bufferText(const TwinBuffer &buffer) {
+  ZuString t;
+  buffer.decode(t);
+  return std::string(t.chars(), t.length());
+}
+
 class ScriptedLine : public GetLine {
  public:
   std::vector<int> keys;
@@ -72,16 +85,8 @@ class ScriptedLine : public GetLine {
     return (*this)(line);
   }
 
-  std::string visible() const {
-    std::string s = screen.substr(0, width > 0 ? width : 0);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
-  std::string text() const {
-    ZuString t;
-    buffer.decode(t);
-    return std::string(t.chars(), t.length());
-  }
+  std::string visible() const { return trimmedRight(screen.substr(0, width > 0 ? width : 0)); }
+  std::string text() const { return bufferText(buffer); }
   // What the window should show for the buffer as it stands.
   std::string expectedWindow() const {
     std::string s;
