@@ -314,10 +314,7 @@ GetLine::Status GetLine::listing(int) {
 GetLine::Status GetLine::complete_or_listing(int key) {
   if (key != lastkey) return complete(key);
   std::unique_ptr<Completion> comp(keptCompletion());
-  if (!comp) {
-    comp.reset(new Completion);
-    if (read_complete_list(*comp) <= 0) return CONTINUE;
-  }
+  if (!comp) return listing(key);
   comp->list.sort();
   listing_(*comp);
   return CONTINUE;
@@ -359,6 +356,11 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
   putbs(column(pos) - column(target));
   pos = target;
   n -= back;
+  // The cursor goes forward over what it went back over.
+  const auto restore = [&] {
+    puts_between(column(pos), column(pos + back));
+    pos += back;
+  };
 
   const int width = comp.maxlen() + 1;
   int seal = 0;
@@ -377,8 +379,7 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
     if (key < 0) {
       // The end of input: the line stays as typed.
       eraseSeal(seal);
-      puts_between(column(pos), column(pos + back));
-      pos += back;
+      restore();
       return TERMINATE;
     }
     if (f == &GetLine::redraw) {
@@ -392,8 +393,7 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
       index = index > 0 ? index - 1 : total - 1;
     } else if (f == &GetLine::erase_all || f == &GetLine::abort) {
       eraseSeal(seal);
-      puts_between(column(pos), column(pos + back));
-      pos += back;
+      restore();
       return CONTINUE;
     } else if (f == &GetLine::erase_or_listing || f == &GetLine::listing ||
                f == &GetLine::complete_or_listing) {
@@ -404,8 +404,7 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
       break;
     }
   }
-  puts_between(column(pos), column(pos + back));
-  pos += back;
+  restore();
   replace_repaint_here(comp.len, quoted(comp.text(index)));
   if (which_command(key) == &GetLine::enter) return CONTINUE;
   return interpret(key);

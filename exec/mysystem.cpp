@@ -81,10 +81,10 @@ void runnerForm(const char *text, ZuString &out) {
       quoted = !quoted;
       ++p;
       continue;
-    } else if (!quoted && c == '\'' && singleQuoteSpan(p) > 0) {
+    } else if (const int span = !quoted && c == '\'' ? singleQuoteSpan(p) : 0; span > 0) {
       // An empty piece of data after the quote: the text is no quoted DOS
       // path for the host translation either.
-      const char *end = p + singleQuoteSpan(p) - 1;
+      const char *end = p + span - 1;
       open(false);
       out += dataBegin;
       out += dataEnd;

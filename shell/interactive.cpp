@@ -135,7 +135,7 @@ int runInteractive() {
   host::interruptCatch();
 
   shell->mainloop();
-  const int status = shell->exitStatus();
+  const int status = shell->processExitCode();
 
   host::terminalRestore();
   saveNamedHistory(shell->editor.history, -1);
@@ -143,5 +143,5 @@ int runInteractive() {
   conOut << "\nGood bye!\n";
   std::fflush(stdout);
   delete shell;
-  return status < 0 || status > 255 ? 1 : status;
+  return status;
 }

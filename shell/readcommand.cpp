@@ -109,9 +109,9 @@ int TovdosShell::readcommand(ZuString &cmd) {
     const char c = s[i];
     if (c == '"') {
       quoted = !quoted;
-    } else if (!quoted && c == '\'' && singleQuoteSpan(s + i, n - i) > 0) {
+    } else if (const int span = !quoted && c == '\'' ? singleQuoteSpan(s + i, n - i) : 0; span > 0) {
       prev = '\'';
-      i += singleQuoteSpan(s + i, n - i);
+      i += span;
       continue;
     } else if (!quoted) {
       if (isWhite(c) && i + 1 < n && s[i + 1] == ';') {

@@ -76,9 +76,6 @@ void fillCommandTable() {
 // error, the editor, a program) flushes first, so output leaves in blocks.
 void flushAll() { std::fflush(nullptr); }
 
-// Length of the character at s[i] within n bytes; inline for ASCII.
-int charLen(const char *s, int i, int n) { return ZuEncoding::charLen(s + i, n - i); }
-
 }  // namespace
 
 TovdosShell::TovdosShell(TovdosShell *parent)
@@ -297,7 +294,7 @@ int TovdosShell::interpret(const ZuString &command) {
   int lastRun = 0;     // the result of the last part that ran
   for (int i = 0; i < n;) {
     const char c = s[i];
-    const int w = charLen(s, i, n);
+    const int w = ZuEncoding::charLen(s + i, n - i);
     if (w > 1) {
       i += w;
       continue;
@@ -309,8 +306,8 @@ int TovdosShell::interpret(const ZuString &command) {
     }
     if (c == '"') {
       quoted = !quoted;
-    } else if (!quoted && c == '\'' && singleQuoteSpan(s + i, n - i) > 0) {
-      i += singleQuoteSpan(s + i, n - i);
+    } else if (const int span = !quoted && c == '\'' ? singleQuoteSpan(s + i, n - i) : 0; span > 0) {
+      i += span;
       continue;
     } else if (!quoted && i + 1 < n && s[i + 1] == c && (c == '&' || c == '|')) {
       // A part of the chain that does not run leaves the result as it is,
@@ -467,16 +464,21 @@ int TovdosShell::interpret2(const ZuString &text) {
   if (word.empty()) return 0;   // nothing left after expansion
   ZuString key(word);
   key.downcase();
+  // The arguments of a built-in or subroutine with their values still data:
+  // if and else interpret their command again, and a back-quote or bar in a
+  // value is text.
+  const auto markedArgs = [&] {
+    ZuString rest(args);
+    if (hasMarks) markedRestAfter(marked, firstWordEnd(line, word), rest);
+    return rest;
+  };
 
   if (const TovdosCommand *builtin = static_cast<const TovdosCommand *>(command.get(key))) {
     lastResult = 0;
     ZuString expanded;
-    // if and else interpret their command again: its values stay data.
-    ZuString markedArgs(args);
-    if (hasMarks) markedRestAfter(marked, firstWordEnd(line, word), markedArgs);
     if (builtin->ownArgs) {
-      expanded = markedArgs;
-    } else if (explode4internal(markedArgs, expanded) != 0 || outOfMemorySince(failures)) {
+      expanded = markedArgs();
+    } else if (explode4internal(markedArgs(), expanded) != 0 || outOfMemorySince(failures)) {
       fail();
       resetStreams();
       removeHereDocument();
@@ -491,9 +493,7 @@ int TovdosShell::interpret2(const ZuString &text) {
   }
 
   if (BufferedShell *sub = dynamic_cast<BufferedShell *>(functions.get(key))) {
-    ZuString markedArgs(args);   // a back-quote in a value is not run
-    if (hasMarks) markedRestAfter(marked, firstWordEnd(line, word), markedArgs);
-    callSub(*sub, word, markedArgs);
+    callSub(*sub, word, markedArgs());
   } else {
     ZuString expanded;
     flushAll();

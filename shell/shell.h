@@ -101,6 +101,9 @@ class TovdosShell : public ZuObject {
   int result() const { return lastResult; }
   void fail() { lastResult = exitCode = 1; }
   int exitStatus() const { return exitCode; }
+  // The status as the exit code tovdos ends with: one that is no exit code
+  // (-1, of a program that could not run) counts as 1.
+  int processExitCode() const { return exitCode < 0 || exitCode > 255 ? 1 : exitCode; }
   void setExitStatus(int s) { lastResult = exitCode = s; }
   // Runs nested's loop as this shell's command: it starts from this shell's
   // status and leaves its own behind, and its output and error output, of

@@ -23,10 +23,7 @@ typedef int (*OptionHandler)(int argc, char **argv, int &i);
 
 // The program ends with the shell's final exit status (a status that is no
 // exit code, as of a program that could not run, counts as 1).
-int endWith(const TovdosShell &shell) {
-  const int status = shell.exitStatus();
-  return (status < 0 || status > 255 ? 1 : status) + 1;
-}
+int endWith(const TovdosShell &shell) { return shell.processExitCode() + 1; }
 
 int optDefine(int, char **argv, int &i) {
   const char *text = argv[i] + 2;

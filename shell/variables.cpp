@@ -139,11 +139,12 @@ void VariableFilter::appendArgument(const ZuString &arg, ZuString &out) const {
   else out << arg;
 }
 
-void VariableFilter::markFrom(ZuString &out, int from) const {
-  if (!marking || out.length() <= from) return;
-  ZuString marked(out.chars(), from);
-  appendData(marked, out.chars() + from, out.length() - from);
-  out = marked;
+int VariableFilter::expandName(const ZuString &name, ZuString &out) {
+  if (!marking) return appendValue(name, out);
+  ZuString value;
+  if (appendValue(name, value) != 0) return -1;
+  if (!value.empty()) appendData(out, value.chars(), value.length());
+  return 0;
 }
 
 bool VariableFilter::applies(const ZuString &text) {
@@ -198,12 +199,9 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
       } else {
         ZuString name;
         const bool closed = collectTo(it, '%', name);
-        const int from = out.length();
-        if (name.empty() || appendValue(name, out) != 0) {
+        if (name.empty() || expandName(name, out) != 0) {
           out << '%' << name;
           if (closed) out += '%';
-        } else {
-          markFrom(out, from);
         }
       }
       continue;
@@ -222,21 +220,15 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
         ++it;
         ZuString name;
         const bool closed = collectTo(it, '}', name);
-        const int from = out.length();
-        if (name.empty() || appendValue(name, out) != 0) {
+        if (name.empty() || expandName(name, out) != 0) {
           out << "${" << name;
           if (closed) out += '}';
-        } else {
-          markFrom(out, from);
         }
       } else {
         ZuString name;
         for (; isAlnum(*it); ++it) name += static_cast<char>(*it);
-        const int from = out.length();
-        if (name.empty() || appendValue(name, out) != 0) {
+        if (name.empty() || expandName(name, out) != 0) {
           out << '$' << name;
-        } else {
-          markFrom(out, from);
         }
       }
       continue;

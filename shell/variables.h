@@ -25,8 +25,9 @@ class VariableFilter : public ZuStrFilter {
   int appendValue(const ZuString &name, ZuString &out);
   // A script argument: when marking, data whose double quotes still group.
   void appendArgument(const ZuString &arg, ZuString &out) const;
-  // Wraps what was appended to out after from as data, when marking.
-  void markFrom(ZuString &out, int from) const;
+  // The value of the variable name appended to out, as data when marking:
+  // 0, or -1 when there is none.
+  int expandName(const ZuString &name, ZuString &out);
   TovdosShell &shell;
   bool marking;
 };
