@@ -179,16 +179,20 @@ int DosShell::editRoom(int col, bool &newline) {
   return room;
 }
 
-int DosShell::prompt() {
-  ZuString text;
-  expandPrompt(prompt_text, text);
-  conOut << text;
+int DosShell::placeEditLine(const ZuString &promptText) {
   bool newline = false;
-  const int room = editRoom(promptColumns(text), newline);
+  const int room = editRoom(promptColumns(promptText), newline);
   if (newline) conOut.write('\n');
   ownLine = newline;
   setWidth(room);
   return room;
+}
+
+int DosShell::prompt() {
+  ZuString text;
+  expandPrompt(prompt_text, text);
+  conOut << text;
+  return placeEditLine(text);
 }
 
 // After a resize: the prompt's last line again (the lines above it stay),
@@ -203,11 +207,7 @@ void DosShell::redrawPrompt() {
   expandPrompt(prompt_text, text);
   const int nl = text.findLastOf("\n");
   conOut << (nl >= 0 ? text.chars() + nl + 1 : text.chars());
-  bool newline = false;
-  const int room = editRoom(promptColumns(text), newline);
-  if (newline) conOut.write('\n');
-  ownLine = newline;
-  setWidth(room);
+  placeEditLine(text);
 }
 
 bool DosShell::hasExecutableSuffix(const ZuString &name) {

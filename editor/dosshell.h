@@ -44,6 +44,9 @@ class DosShell : public GetLine {
   ZuString prompt_text;
 
  private:
+  // After the prompt text is written: the edit room (on a line of its own
+  // when little is left), the editor's width set to it.
+  int placeEditLine(const ZuString &promptText);
   bool ownLine = false;   // the line is edited on a screen line of its own
 };
 

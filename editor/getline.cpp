@@ -139,10 +139,34 @@ int GetLine::shown(int at, std::string *out) const {
   return showText(c, n, out);
 }
 
+// A walk from the start for every column would make typing a long line
+// quadratic: a walk goes on from the last one while the cells are the same.
+bool GetLine::columnCacheHolds() const {
+  const ColumnCache &c = columnCache;
+  const bool holds = c.valid && c.at <= buffer.changedFrom && c.at <= buffer.len &&
+                     (c.at == buffer.len || buffer.charStart(c.at) == c.at);
+  columnCache.valid = holds;
+  buffer.changedFrom = buffer.len;
+  return holds;
+}
+
 int GetLine::column(int at) const {
   if (!ZuEncoding::utf8()) return at;
-  int col = 0;
-  for (int i = 0; i < at && i < buffer.len; i += buffer.charCells(i)) col += shown(i);
+  if (at > buffer.len) at = buffer.len;
+  int i = 0, col = 0;
+  const bool known = columnCacheHolds();
+  if (known && columnCache.at <= at) {
+    i = columnCache.at;
+    col = columnCache.col;
+  } else if (known && buffer.charStart(at) == at) {
+    // Back from the last walk, over the characters between.
+    col = columnCache.col;
+    for (int k = at; k < columnCache.at; k += buffer.charCells(k)) col -= shown(k);
+    columnCache = {at, col, true};
+    return col;
+  }
+  for (; i < at && i < buffer.len; i += buffer.charCells(i)) col += shown(i);
+  columnCache = {i, col, true};
   return col;
 }
 
@@ -159,6 +183,15 @@ int GetLine::puts_between(int from, int to) {
   if (!ZuEncoding::utf8()) {
     i = buffer.charStart(from < buffer.len ? from : buffer.len);
     col = i;
+  } else if (columnCacheHolds()) {
+    // From the last walk of column(), back to a character that starts at
+    // or before the range: the window's width, not the line's length.
+    i = columnCache.at;
+    col = columnCache.col;
+    while (col > from && i > 0) {
+      i = buffer.charStart(i - 1);
+      col -= shown(i);
+    }
   }
   std::string text;
   for (; i < buffer.len && col < to; i += buffer.charCells(i)) {

@@ -25,6 +25,9 @@ struct TwinBuffer {
   char *attrs = nullptr;
   int len = 0;
   int max = 0;
+  // The first cell changed since the editor last worked out columns: what
+  // lies before it is as it was.
+  mutable int changedFrom = 0;
 
   int init();                       // 160 cells; 0 or -1
   void term();
@@ -40,6 +43,9 @@ struct TwinBuffer {
   int replace(int at, int n, const char *s);  // change in length, or INT_MIN
   int decode(int at, int n, ZuString &out) const;
   int decode(ZuString &out) const;
+  void changedAt(int at) {
+    if (at < changedFrom) changedFrom = at < 0 ? 0 : at;
+  }
 };
 
 struct Completion;
@@ -103,6 +109,14 @@ class GetLine {
   // Columns: of the text before cell `at`, and of the character holding it;
   // shown() also gives what the screen shows of the character at `at`.
   int column(int at) const;
+  // The last walk of column(): the cell `at` (a character's first) stands at
+  // column `col`, as long as no cell before it has changed.
+  struct ColumnCache {
+    int at, col;
+    bool valid;
+  };
+  mutable ColumnCache columnCache{0, 0, false};
+  bool columnCacheHolds() const;
   int charWidth(int at) const;
   int shown(int at, std::string *out = nullptr) const;
   // What the screen shows of n bytes of text and its columns: a control

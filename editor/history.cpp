@@ -82,9 +82,14 @@ const char *History::text(int i, int &length) const {
   return e->chars();
 }
 
-ZuString *History::operator[](int i) const {
+int History::index(int i) const {
   if (i < 0) i += count_;
-  if (i < 0 || i >= count_) return nullptr;
+  return i < 0 || i >= count_ ? -1 : i;
+}
+
+ZuString *History::operator[](int at) const {
+  const int i = index(at);
+  if (i < 0) return nullptr;
   if (packed(slots_[i])) {
     int n = 0;
     const char *t = packedText(slots_[i], n);
@@ -124,9 +129,9 @@ void History::read(Reader &r) {
   }
 }
 
-int History::get(int i, ZuString &out) const {
-  if (i < 0) i += count_;
-  if (i < 0 || i >= count_) return -1;
+int History::get(int at, ZuString &out) const {
+  const int i = index(at);
+  if (i < 0) return -1;
   if (!packed(slots_[i])) {
     out = *reinterpret_cast<const ZuString *>(slots_[i]);   // shared, not copied
     return 0;

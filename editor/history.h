@@ -38,6 +38,7 @@ class History {
   // each line with its length in front in blocks of text, and becomes a
   // string of its own only when somebody asks for the entry itself. A slot
   // is a ZuString pointer, or (odd) the packed line's place * 2 + 1.
+  int index(int i) const;   // i, counted from the end when negative; -1 out of range
   int appendSlot(std::uintptr_t slot);   // 0, or -1
   int appendPacked(const char *s, int n);   // 0, or -1
   static bool packed(std::uintptr_t slot) { return slot & 1; }

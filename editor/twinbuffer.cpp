@@ -65,6 +65,7 @@ void encode(TwinBuffer &b, const char *s, int at) {
 }  // namespace
 
 int TwinBuffer::init() {
+  changedFrom = 0;
   term();
   chars = static_cast<char *>(std::malloc(initialCells + 1));
   attrs = static_cast<char *>(std::malloc(initialCells + 1));
@@ -80,6 +81,7 @@ int TwinBuffer::init() {
 }
 
 void TwinBuffer::term() {
+  changedFrom = 0;
   std::free(chars);
   std::free(attrs);
   chars = attrs = nullptr;
@@ -87,6 +89,7 @@ void TwinBuffer::term() {
 }
 
 int TwinBuffer::makeroom(int at, int n) {
+  changedAt(at);
   if (n < 0 || at < 0 || at > len) return -1;
   if (max < len + n) {
     if (n > INT_MAX / 2 - len - slack) return -1;
@@ -107,6 +110,7 @@ int TwinBuffer::makeroom(int at, int n) {
 }
 
 void TwinBuffer::delroom(int at, int n) {
+  changedAt(at);
   if (at < 0 || n <= 0 || at >= len) return;
   if (n > len - at) n = len - at;
   std::memmove(chars + at, chars + at + n, len - at - n);
@@ -167,6 +171,7 @@ int TwinBuffer::erase1(int at) {
 }
 
 void TwinBuffer::erase_line(int at) {
+  changedAt(at);
   if (at < 0 || at > len) return;
   len = at;
   chars[at] = 0;
@@ -187,6 +192,7 @@ int TwinBuffer::insert(const char *s, int at) {
 }
 
 int TwinBuffer::replace(int at, int n, const char *s) {
+  changedAt(at);
   if (!s) s = "";
   if (at < 0) at = 0;
   if (at > len) at = len;
