@@ -25,8 +25,8 @@ int Reader::readLine(ZuString &line) {
     if (c == '\n' || (c == -1 && (tooLong || line.length() > 0)))
       return tooLong ? refuseLongLine(line) : line.length();
     if (c == -1) return -1;
-    if (line.length() >= ZuString::maxLength) tooLong = true;
-    else if (!tooLong) line += static_cast<char>(c);   // drops 0x00 and 0xFF
+    if (line.length() < ZuString::maxLength) line += static_cast<char>(c);   // drops 0x00 and 0xFF
+    else tooLong = true;
   }
 }
 

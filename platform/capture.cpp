@@ -11,13 +11,12 @@
 #include <cerrno>
 #include <string>
 
+#include "foundation/zustring.h"
 #include "platform/host.h"
 
 namespace host {
 
 namespace {
-
-inline bool blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool writeAll(int fd, const char *p, size_t n) {
   while (n > 0) {
@@ -73,7 +72,7 @@ bool writeAll(int fd, const char *p, size_t n) {
     size_t k = 0;
     for (ssize_t i = 0; i < n && result == 0; ++i) {
       const unsigned char c = static_cast<unsigned char>(buf[i]);
-      const bool isBlank = blank(c);
+      const bool isBlank = isWhite(c);
       if (isBlank && previousBlank) continue;
       kept[k++] = static_cast<char>(c);
       previousBlank = isBlank;

@@ -17,8 +17,6 @@ namespace host {
 
 namespace {
 
-bool white(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 bool shellOperator(int c) {
   return c == '<' || c == '>' || c == '|' || c == '&' || c == ';' || c == '(' || c == ')';
 }
@@ -28,7 +26,7 @@ bool separator(int c) { return c == '\\' || c == '/'; }
 // The end of a word for the translation: the end of the text, white space,
 // an operator, a quote or a data mark.
 bool wordEnd(int c) {
-  return c == 0 || white(c) || shellOperator(c) || c == '"' || c == '\'' || c == dataBegin || c == dataEnd;
+  return c == 0 || isWhite(c) || shellOperator(c) || c == '"' || c == '\'' || c == dataBegin || c == dataEnd;
 }
 
 // Characters of data that mean nothing to sh outside quotes (the wildcards
@@ -192,7 +190,7 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
       wordStart = redirTarget = false;
       continue;
     }
-    if (white(c)) {
+    if (isWhite(c)) {
       // A line feed in data would end the command for sh.
       out += inData ? ' ' : c;
       ++p;

@@ -449,7 +449,7 @@ int getkey() {
   static bool midLine = false;
   const int c = readByte(-1, true);
   if (c == RESIZED) {
-    resized = 0;
+    windowResized();   // taken
     return resizeKey;
   }
   if (c < 0) {

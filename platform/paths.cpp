@@ -212,7 +212,6 @@ std::string dosForm(int drive, const std::string &rel) {
 }  // namespace
 
 int charBytes(const char *s) {
-  if (*s == '\0') return 0;
   const int n = ZuEncoding::charLen(s);
   // A '/' can never belong to a host name, so it is no trail byte.
   return n == 2 && s[1] == '/' && !ZuEncoding::utf8() ? 1 : n;

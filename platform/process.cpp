@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/zustring.h"
 #include "platform/cmdline.h"
 #include "platform/host.h"
 
@@ -26,8 +27,6 @@ namespace host {
 bool findHostProgram(const char *name, std::string &found);
 
 namespace {
-
-bool white(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 
 // Children started and not waited for; reaped by reapChildren.
@@ -202,12 +201,12 @@ bool findHostProgram(const char *name, std::string &found) {
 
 int system(const char *line) {
   const char *p = line ? line : "";
-  while (white(*p)) ++p;
+  while (isWhite(*p)) ++p;
   bool start = false;
-  if (strncasecmp(p, "start", 5) == 0 && (p[5] == 0 || white(p[5]))) {
+  if (strncasecmp(p, "start", 5) == 0 && (p[5] == 0 || isWhite(p[5]))) {
     start = true;
     p += 5;
-    while (white(*p)) ++p;
+    while (isWhite(*p)) ++p;
     if (!*p) {
       errno = 0;
       return 0;
