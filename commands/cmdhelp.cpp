@@ -1,4 +1,5 @@
-// help: a one-line summary of every built-in command, or the usage of one.
+// help: a one-line summary of every built-in command and block word, those
+// a pattern matches, or the usage of one.
 #include "commands/commands.h"
 #include "foundation/writer.h"
 #include "shell/shell.h"
@@ -11,7 +12,8 @@ struct HelpEntry {
   const char *usage;  // lines after the summary in "help NAME"
 };
 
-// In the order "help" lists them: by name.
+// In the order "help" lists them: by name. The words that close or go on with
+// a block, and "start", are here too: users look them up like commands.
 const HelpEntry helpEntries[] = {
     {"alias", "show, define or remove aliases",
      "alias               list every alias\n"
@@ -31,7 +33,9 @@ const HelpEntry helpEntries[] = {
      "dirs                the current directory, then the stack from the top\n"},
     {"else", "begin the else-part of an if ... then block",
      "if COND then / ... / else [COMMAND] / ... / endif\n"},
+    {"end", "end a foreach block", "foreach VAR VALUE... / LINES / end\n"},
     {"endif", "end an if ... then block", "if COND then / ... / endif\n"},
+    {"endsub", "end a sub block", "sub NAME / LINES / endsub\n"},
     {"eval", "run text as a command line", "eval LINE           expand and run LINE again\n"},
     {"exit", "end the shell, the script or the subroutine",
      "exit                end, keeping the exit status\n"
@@ -48,7 +52,9 @@ const HelpEntry helpEntries[] = {
     {"goto", "jump to a label of the script", "goto LABEL          go on after the line :LABEL\n"},
     {"help", "list the built-in commands, or show how to use one",
      "help                every built-in command with a summary\n"
-     "help NAME           the usage of NAME\n"},
+     "help NAME           the usage of NAME\n"
+     "help PATTERN        the summaries of the names PATTERN matches (* and ?)\n"
+     "help __NAME__       the usage of NAME\n"},
     {"history", "list the last command lines", "history [COUNT]     the last COUNT lines (10)\n"},
     {"if", "run a command when a condition holds",
      "if [not] COND COMMAND\n"
@@ -96,10 +102,14 @@ const HelpEntry helpEntries[] = {
      "sub                 list every subroutine\n"
      "sub NAME / LINES / endsub\n"
      "NAME{ / LINES / }   the same; NAME ARG... then runs LINES with %1... = ARG\n"},
+    {"start", "run a program without waiting for it",
+     "start COMMAND       run COMMAND in the background, its input from nul\n"
+     "COMMAND &           the same\n"},
     {"suffix", "show, define or remove commands for file extensions",
      "suffix              list every extension\n"
      "suffix EXT COMMAND  run a file NAME.EXT as COMMAND NAME.EXT\n"
      "suffix -EXT         remove EXT (as unsuffix EXT)\n"},
+    {"then", "begin the block of an if", "if COND then / ... / [else ...] / endif\n"},
     {"unalias", "remove an alias", "unalias NAME\n"},
     {"unoption", "remove an option or variable", "unoption NAME\n"},
     {"unsuffix", "remove the command of a file extension", "unsuffix EXT\n"},
@@ -114,6 +124,29 @@ const HelpEntry *findHelp(const ZuString &name) {
   return nullptr;
 }
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// * and ? over ASCII names, case folded.
+bool matches(const char *pattern, const char *name) {
+  for (; *pattern; ++pattern, ++name) {
+    if (*pattern == '*') {
+      while (pattern[1] == '*') ++pattern;
+      for (const char *rest = name;; ++rest) {
+        if (matches(pattern + 1, rest)) return true;
+        if (!*rest) return false;
+      }
+    }
+    if (!*name || (*pattern != '?' && lower(*pattern) != lower(*name))) return false;
+  }
+  return !*name;
+}
+
+void writeSummary(Writer &out, const HelpEntry &e) {
+  ZuString row(e.name);
+  while (row.length() < 10) row << ' ';
+  out << row << e.summary << '\n';
+}
+
 }  // namespace
 
 bool hasHelpEntry(const char *name) { return findHelp(name) != nullptr; }
@@ -124,13 +157,31 @@ int cmd_help(TovdosShell &shell, const ZuString &args) {
   args.splitTo(name, rest);
   TovdosShell::dequote(name);
   if (name.empty()) {
-    for (const HelpEntry &e : helpEntries) {
-      ZuString row(e.name);
-      while (row.length() < 10) row << ' ';
-      out << row << e.summary << '\n';
-    }
-    out << "help NAME shows how to use one; other words run as programs.\n";
+    out << "Built-in commands and block words (help NAME for one, help PATTERN for some):\n";
+    for (const HelpEntry &e : helpEntries) writeSummary(out, e);
+    out << "A command word is looked up as an alias, a built-in, a subroutine, a program.\n";
     return 0;
+  }
+  if (name.findOf("*?") >= 0) {
+    bool any = false;
+    for (const HelpEntry &e : helpEntries) {
+      if (!matches(name.chars(), e.name)) continue;
+      writeSummary(out, e);
+      any = true;
+    }
+    if (any) return 0;
+    *shell.err() << name << ": no built-in command matches.\n";
+    shell.fail();
+    return 0;
+  }
+  // __cd__ reaches the built-in cd even when an alias named cd hides it.
+  ZuString lowered(name);
+  lowered.downcase();
+  const int n = name.length();
+  if (n > 4 && name.startsWith("__") && TovdosShell::command.get(lowered)) {
+    const ZuString inner(lowered.chars() + 2, n - 4);
+    out << name << ": " << inner << " itself, also where an alias named " << inner << " hides it\n";
+    name = inner;
   }
   const HelpEntry *e = findHelp(name);
   if (!e) {

@@ -25,6 +25,13 @@ typedef int (*OptionHandler)(int argc, char **argv, int &i);
 // exit code, as of a program that could not run, counts as 1).
 int endWith(const TovdosShell &shell) { return shell.processExitCode() + 1; }
 
+// A mistake in the options: the message, then where to read how they go.
+// The program ends with status 1.
+int usageError(const char *message) {
+  conErr << message << "Try 'tovdos --help'.\n";
+  return 2;
+}
+
 int optDefine(int, char **argv, int &i) {
   const char *text = argv[i] + 2;
   if (!*text) {
@@ -48,8 +55,7 @@ int optDefine(int, char **argv, int &i) {
 
 int optRcFile(int argc, char **argv, int &i) {
   if (i + 1 >= argc) {
-    conErr << "-r : needs a file name.\n";
-    return 2;
+    return usageError("-r : needs a file name.\n");
   }
   const char *file = argv[++i];
   if (host::access(file, 0) != 0) {
@@ -62,8 +68,7 @@ int optRcFile(int argc, char **argv, int &i) {
 
 int optEval(int argc, char **argv, int &i) {
   if (i + 1 >= argc) {
-    conErr << "-e needs commandline.\n";
-    return 2;
+    return usageError("-e needs commandline.\n");
   }
   OneLineShell shell(argv[++i]);
   shell.mainloop();
@@ -83,8 +88,8 @@ bool skipToTovLine(FileReader &reader) {
 int optScript(int argc, char **argv, int &i) {
   const bool skip = argv[i][2] == 'x';
   if (i + 1 >= argc) {
-    conErr << argv[0] << " -f : no script filename.\n";
-    return 2;
+    conErr << argv[0];
+    return usageError(" -f : no script filename.\n");
   }
   const char *file = argv[++i];
   host::FileStatus st;
@@ -116,23 +121,33 @@ int optAlias(int, char **, int &) {
   return 0;
 }
 
+// Within 80 columns, as --help of any program.
 const char usage[] =
-    "usage: tovdos [option...] [arg...]\n"
+    "Usage: tovdos [OPTION...] [ARG...]\n"
+    "A DOS-style command shell for Japanese and single-byte text.\n"
+    "\n"
     "  -e LINE              run one command line and end\n"
     "  -f SCRIPT [ARG...]   run a script (%0 = SCRIPT, %1... = ARG) and end\n"
-    "  -fx SCRIPT [ARG...]  the same, from the line after the first holding \"#!\" and \"tov\"\n"
+    "  -fx SCRIPT [ARG...]  as -f, from the line after the first with \"#!\" and \"tov\"\n"
     "  -DNAME[=VALUE]       set an option first (-D alone sets \"debug\")\n"
     "  -r FILE              use FILE as the start-up script\n"
     "  -a                   define the default aliases (ls, mv, cp, rmdir, rm)\n"
     "  -h, --help           show this summary and end\n"
-    "  --version            show the name and version and end\n"
+    "      --version        show the name and version and end\n"
+    "\n"
     "Without -e or -f: the start-up script (_tovmel, _tovrin2 or _tov), then the\n"
     "interactive shell; other words are the start-up script's %1, %2, ...\n"
-    "At the prompt, \"help\" lists the built-in commands; man tovdos tells more.\n";
+    "At the prompt, \"help\" lists the built-in commands; \"man tovdos\" tells more.\n"
+    "Report problems to the tovdos issue tracker, with what tovdos --version says.\n";
 
 int optHelp(int, char **, int &) {
   conOut << usage;
   return 1;
+}
+
+int unknownOption(const char *word) {
+  conErr << "tovdos: " << word;
+  return usageError(": unknown option\n");
 }
 
 // Long options: only the two every program answers.
@@ -142,8 +157,7 @@ int optLong(int, char **argv, int &i) {
     conOut << tovdosVersion();
     return 1;
   }
-  conErr << argv[0] << " : --: No such option\n";
-  return 2;
+  return unknownOption(argv[i]);
 }
 
 bool exists(const ZuString &path) { return host::access(path.chars(), 0) == 0; }
@@ -208,14 +222,7 @@ int main(int argc, char **argv) {
       case '-': handler = optLong; break;
       default: break;
     }
-    int r = 2;
-    if (handler) {
-      r = handler(argc, argv, i);
-    } else {
-      conErr << argv[0] << " : -";
-      if (word[1]) conErr << word[1];
-      conErr << ": No such option\n";
-    }
+    const int r = handler ? handler(argc, argv, i) : unknownOption(word);
     if (r != 0) return r - 1;
   }
 
