@@ -5,7 +5,7 @@ JOBS  ?= $(shell nproc)
 PREFIX  ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build run test bench check-asan check-valgrind fuzz clean install uninstall
+.PHONY: all build run test bench check-asan check-valgrind fuzz clean install uninstall docs-images
 
 all: build
 
@@ -30,6 +30,11 @@ run:
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The pictures of doc/images/, drawn again from what the shell shows in a
+# terminal; the test Pictures/DocImages fails while they differ.
+docs-images: build
+	TOVDOS_WRITE_IMAGES=1 $(BUILD)/tests/pty/pty_tests --gtest_filter='Pictures/DocImages.*'
 
 install:
 	@$(DEPS) shell

@@ -257,6 +257,10 @@ std::string Screen::attr(int r, int c) const {
   return r >= 0 && r < rows_ && c >= 0 && c < cols_ ? attrs_[r][c] : std::string();
 }
 
+std::string Screen::cell(int r, int c) const {
+  return r >= 0 && r < rows_ && c >= 0 && c < cols_ ? cells_[r][c] : std::string();
+}
+
 std::string Screen::dump() const {
   std::string out = "screen " + std::to_string(rows_) + "x" + std::to_string(cols_) + ", cursor at row " +
                     std::to_string(row_) + " col " + std::to_string(col_) + ":\n";

@@ -38,6 +38,8 @@ class Screen {
   // The ESC[...m parameters in force when the cell was written ("1;32";
   // "" for the default look).
   std::string attr(int r, int c) const;
+  // What the cell shows: its bytes, "" for the right half of a wide character.
+  std::string cell(int r, int c) const;
 
   std::string dump() const;            // numbered rows and the cursor, for messages
 

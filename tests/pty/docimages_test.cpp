@@ -1,0 +1,132 @@
+// The pictures of doc/images/ are what the shell draws: each row of the table
+// below types at the shell in a terminal and the screen it leaves is drawn as
+// SVG. The test fails when a picture differs from the file; "make docs-images"
+// (TOVDOS_WRITE_IMAGES=1) writes the files instead.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/pty/ptyharness.h"
+#include "tests/pty/ptysvg.h"
+
+namespace {
+
+using namespace ptyh;
+namespace fs = std::filesystem;
+
+// Keys, then a wait until the screen shows `shown` and the cursor's row
+// reads `cursorLine`: the state the keys lead to.
+struct Step {
+  std::string keys;
+  std::string shown;
+  std::string cursorLine;
+};
+
+struct File {
+  std::string path;      // under the home directory; a trailing / makes a directory
+  int mode = 0644;
+};
+
+struct Picture {
+  const char *name;      // doc/images/NAME.svg
+  const char *title;
+  int rows, cols;
+  std::vector<std::string> env;
+  std::vector<File> files;
+  std::vector<Step> steps;
+};
+
+// One row per picture. The shell starts in C:\home\ann (the drive C is the
+// picture's own directory), with its banner and the default prompt.
+const Picture pictures[] = {
+    {"completion", "Tab completes, a second Tab lists", 8, 80, {},
+     {{"report-2025.txt"}, {"report-2026.txt"}, {"reports/"}, {"readme.md"}},
+     {{"type rep\t", "type report", "C:\\home\\ann>type report"},
+      {"\t", "reports\\", "C:\\home\\ann>type report"}}},
+    {"ls-colours", "ls on a terminal: columns and colours", 8, 80, {},
+     {{"build.sh", 0755}, {"docs/"}, {"src/"}, {"notes.txt"}, {"Makefile"}, {"tools/"}, {"run", 0755}},
+     {{"ls\r", "tools/", "C:\\home\\ann>"}}},
+};
+
+void PrintTo(const Picture &p, std::ostream *os) { *os << p.name; }
+
+const char *imageDir = TOVDOS_SOURCE_DIR "/doc/images";
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class DocImages : public testing::TestWithParam<Picture> {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tovdos_img_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = fs::canonical(tmpl).string();
+    home = root + "/home/ann";
+    fs::create_directories(home);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  std::string root, home;
+  PtySession s;
+};
+
+TEST_P(DocImages, MatchWhatTheShellDraws) {
+  const Picture &p = GetParam();
+  for (const File &f : p.files) {
+    const std::string path = home + "/" + f.path;
+    if (path.back() == '/') {
+      fs::create_directories(path);
+      continue;
+    }
+    std::ofstream(path) << "";
+    ::chmod(path.c_str(), f.mode);
+  }
+  Options opt;
+  opt.rows = p.rows;
+  opt.cols = p.cols;
+  opt.cwd = home;
+  opt.env = {"HOME=" + home, "TOVDOS_DRIVES=C=" + root};
+  opt.env.insert(opt.env.end(), p.env.begin(), p.env.end());
+  ASSERT_TRUE(s.start({tovdos()}, opt));
+  ASSERT_TRUE(s.waitForText("C:\\home\\ann>"));
+  ASSERT_TRUE(s.waitForRawMode());
+  for (const Step &step : p.steps) {
+    ASSERT_TRUE(s.send(step.keys));
+    const Screen &sc = s.screen();
+    ASSERT_TRUE(s.waitUntil(
+        [&] { return sc.contains(step.shown) && sc.line(sc.cursorRow()) == step.cursorLine; },
+        step.shown + " and the cursor on " + step.cursorLine));
+  }
+  s.settle();
+  SvgOptions svg;
+  svg.title = p.title;
+  const std::string drawn = toSvg(s.screen(), svg);
+  const std::string file = std::string(imageDir) + "/" + p.name + ".svg";
+  if (const char *w = std::getenv("TOVDOS_WRITE_IMAGES"); w && *w) {
+    fs::create_directories(imageDir);
+    std::ofstream(file, std::ios::binary) << drawn;
+    return;
+  }
+  EXPECT_TRUE(readFile(file) == drawn) << file << " is not what the shell draws now:\n"
+                                   << s.screen().dump() << "Run make docs-images and look at the change.";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, DocImages, testing::ValuesIn(pictures),
+                         [](const testing::TestParamInfo<Picture> &i) {
+                           std::string n = i.param.name;
+                           for (char &c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
+
+}  // namespace
