@@ -11,9 +11,9 @@
 #include <string>
 
 #include "editor/completion.h"
-#include "editor/dosshell.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
+#include "shell/dosshell.h"
 
 namespace {
 

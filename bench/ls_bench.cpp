@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "foundation/writer.h"
+#include "io/writer.h"
 #include "platform/host.h"
 #include "shell/variants.h"
 

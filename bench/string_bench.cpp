@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/reader.h"
 #include "foundation/zuhash.h"
+#include "io/reader.h"
 
 namespace {
 

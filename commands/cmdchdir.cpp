@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "commands/commands.h"
-#include "editor/dosshell.h"
-#include "foundation/writer.h"
+#include "editor/console.h"
 #include "foundation/zuhash.h"
 #include "fs/zudir.h"
+#include "io/writer.h"
 #include "shell/shell.h"
 
 namespace {

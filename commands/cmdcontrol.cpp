@@ -8,14 +8,14 @@
 #include <cstring>
 #include <memory>
 
-#include "commands/bufshell.h"
 #include "commands/commands.h"
 #include "editor/history.h"
 #include "foundation/encoding.h"
 #include "foundation/quoting.h"
-#include "foundation/reader.h"
-#include "foundation/writer.h"
 #include "fs/zudir.h"
+#include "io/reader.h"
+#include "io/writer.h"
+#include "shell/bufshell.h"
 #include "shell/shell.h"
 #include "shell/variants.h"
 
@@ -275,6 +275,13 @@ int cmd_exit(TovdosShell &shell, const ZuString &args) {
     shell.setExitStatus(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v));
   }
   return -1;
+}
+
+// The text runs as one command line of its own, one nesting level deeper.
+int cmd_eval(TovdosShell &shell, const ZuString &args) {
+  OneLineShell nested(&shell, args);
+  shell.runNested(nested);
+  return 0;
 }
 
 int cmd_source(TovdosShell &shell, const ZuString &args) {

@@ -1,7 +1,7 @@
 // help: a one-line summary of every built-in command and block word, those
 // a pattern matches, or the usage of one.
 #include "commands/commands.h"
-#include "foundation/writer.h"
+#include "io/writer.h"
 #include "shell/shell.h"
 
 namespace {

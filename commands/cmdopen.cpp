@@ -2,8 +2,8 @@
 #include <string>
 
 #include "commands/commands.h"
-#include "foundation/writer.h"
 #include "foundation/zuhash.h"
+#include "io/writer.h"
 #include "platform/host.h"
 #include "shell/shell.h"
 

@@ -1,6 +1,6 @@
 // print, printerr and xptest: the argument text, as the dispatcher expanded it.
 #include "commands/commands.h"
-#include "foundation/writer.h"
+#include "io/writer.h"
 #include "shell/shell.h"
 
 int cmd_echoOut(TovdosShell &shell, const ZuString &args) {

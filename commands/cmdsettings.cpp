@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "commands/commands.h"
-#include "editor/dosshell.h"
 #include "editor/getline.h"
 #include "editor/history.h"
-#include "foundation/writer.h"
 #include "fs/zudir.h"
+#include "io/writer.h"
+#include "shell/dosshell.h"
 #include "shell/shell.h"
 
 extern char **environ;

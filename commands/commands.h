@@ -7,6 +7,10 @@
 
 class TovdosShell;
 
+// Fills the shell's command table with the handlers below; the program
+// calls it once before the first shell runs (a second call does nothing).
+void registerBuiltins();
+
 // Directory commands (cmdchdir.cpp).
 int cmd_chdir(TovdosShell &shell, const ZuString &args);
 int cmd_pushd(TovdosShell &shell, const ZuString &args);
@@ -32,14 +36,13 @@ int cmd_else(TovdosShell &shell, const ZuString &args);
 int cmd_endif(TovdosShell &shell, const ZuString &args);
 int cmd_exit(TovdosShell &shell, const ZuString &args);
 int cmd_source(TovdosShell &shell, const ZuString &args);
+int cmd_eval(TovdosShell &shell, const ZuString &args);
 int cmd_goto(TovdosShell &shell, const ZuString &args);
 int cmd_shift(TovdosShell &shell, const ZuString &args);
 
 // Loops and subroutines (cmdloop.cpp).
 int cmd_foreach(TovdosShell &shell, const ZuString &args);
 int cmd_sub(TovdosShell &shell, const ZuString &args);
-// For a command line whose first word ends with "{": defines a subroutine.
-int sub_brace_start(TovdosShell &shell, const ZuString &first, const ZuString &rest);
 
 // Directory listing (lsf.cpp).
 int cmd_ls(TovdosShell &shell, const ZuString &args);

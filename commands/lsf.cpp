@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "editor/dosshell.h"
 #include "foundation/encoding.h"
-#include "foundation/screen.h"
 #include "fs/wildcard.h"
+#include "io/screen.h"
 #include "platform/host.h"
+#include "shell/dosshell.h"
 #include "shell/shell.h"
 
 namespace {

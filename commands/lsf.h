@@ -2,10 +2,10 @@
 // the two layouts (columns and the long format).
 #pragma once
 
-#include "foundation/writer.h"
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 #include "fs/zudir.h"
+#include "io/writer.h"
 
 enum ZuCompareType { BY_NAME = 0, BY_TIME = 1, BY_SIZE = 2 };
 

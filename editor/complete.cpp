@@ -9,8 +9,8 @@
 #include "editor/completion.h"
 #include "editor/getline.h"
 #include "foundation/encoding.h"
-#include "foundation/screen.h"
 #include "fs/zudir.h"
+#include "io/screen.h"
 #include "platform/host.h"
 
 extern char **environ;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/dosshell.h"
+#include "editor/console.h"
 #include "editor/getline.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "foundation/encoding.h"
+#include "io/writer.h"
 #include "platform/host.h"
-#include "foundation/writer.h"
 
 // ---- the editor -------------------------------------------------------------
 

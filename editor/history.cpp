@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "foundation/quoting.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -220,7 +219,7 @@ void selectWords(const ZuString &event, const char *t, int &i, ZuString &dst) {
 
 }  // namespace
 
-int preprocessHistory(History &hist, const ZuString &src, ZuString &dst) {
+int preprocessHistory(History &hist, const ZuString &src, ZuString &dst, WordReader readWord) {
   const ZuString text(src);   // dst may be src
   const char *t = text.chars();
   const int n = text.length();
@@ -278,7 +277,7 @@ int preprocessHistory(History &hist, const ZuString &src, ZuString &dst) {
       } else {
         const char *p = t + i;
         ZuString word;
-        TovdosShell::readWord(p, word);
+        readWord(p, word);
         i = static_cast<int>(p - t);
         if (i > n) i = n;
         if (hist.seekLineStartsWith(word, event) < 0) {

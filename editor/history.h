@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "foundation/reader.h"
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
+#include "io/reader.h"
 
 class History {
  public:
@@ -55,5 +55,10 @@ class History {
   int fileMark_ = 0;
 };
 
-// "!" substitution of src into dst: 0, or -1 with the message in dst.
-int preprocessHistory(History &hist, const ZuString &src, ZuString &dst);
+// Reads the word at p into word and moves p past it, by the command
+// language's rules (the shell's readWord); the editor knows no quoting.
+using WordReader = int (*)(const char *&p, ZuString &word);
+
+// "!" substitution of src into dst: 0, or -1 with the message in dst. "!word"
+// takes its word through readWord.
+int preprocessHistory(History &hist, const ZuString &src, ZuString &dst, WordReader readWord);

@@ -2,8 +2,8 @@
 // or with the shell's own pipeline and redirection runner ("standalone").
 #pragma once
 
-#include "foundation/writer.h"
 #include "foundation/zuhash.h"
+#include "io/writer.h"
 
 // The exit status of the command (the last stage of a pipeline); 127 when
 // it could not be started.

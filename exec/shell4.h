@@ -3,9 +3,9 @@
 // and doHereDocument are TovdosShell members (shell/shell.h).
 #pragma once
 
-#include "foundation/writer.h"
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
+#include "io/writer.h"
 
 // Discards everything.
 class NullWriter : public Writer {

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "editor/dosshell.h"
+#include "editor/console.h"
 #include "editor/getline.h"
 #include "fuzz/fuzz.h"
 #include "platform/host.h"

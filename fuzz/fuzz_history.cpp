@@ -3,6 +3,7 @@
 // the shell takes: into the history, substituted, stored back, packed.
 #include "editor/history.h"
 #include "fuzz/fuzz.h"
+#include "shell/shell.h"
 
 FUZZ_TARGET(history) {
   if (size > 2048) return;   // "!!" over long lines is quadratic by design
@@ -15,7 +16,7 @@ FUZZ_TARGET(history) {
   hist << line;
 
   ZuString result;
-  if (preprocessHistory(hist, line, result) == 0) {
+  if (preprocessHistory(hist, line, result, TovdosShell::readWord) == 0) {
     hist.set(-1, result);
     hist.pack();
   } else {
@@ -26,7 +27,7 @@ FUZZ_TARGET(history) {
   }
   // Substituting into the source string itself.
   ZuString same(line);
-  (void)preprocessHistory(hist, same, same);
+  (void)preprocessHistory(hist, same, same, TovdosShell::readWord);
   ZuString out;
   for (int i = -hist.size() - 1; i <= hist.size(); ++i) (void)hist.get(i, out);
   (void)hist.seekLineHas(line, out);

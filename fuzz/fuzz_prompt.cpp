@@ -2,8 +2,8 @@
 // the column count of the result.
 #include <ctime>
 
-#include "editor/dosshell.h"
 #include "fuzz/fuzz.h"
+#include "shell/dosshell.h"
 
 FUZZ_TARGET(prompt) {
   if (size < 3) return;

@@ -13,10 +13,11 @@
 #include <cstring>
 #include <string>
 
-#include "commands/bufshell.h"
+#include "commands/commands.h"
 #include "exec/shell4.h"
 #include "foundation/zuhash.h"
 #include "fuzz/fuzz.h"
+#include "shell/bufshell.h"
 #include "shell/shell.h"
 
 namespace {
@@ -52,6 +53,7 @@ void clearTables() {
 }  // namespace
 
 FUZZ_TARGET(recursion) {
+  registerBuiltins();   // as main does; the fuzzer has no main of ours
   clearTables();
   for (const char *n : names)
     if (n[std::strlen(n) - 1] != '{') functions.put(n, new BufferedShell);

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "foundation/encoding.h"
-#include "foundation/reader.h"
-#include "foundation/writer.h"
 #include "fs/zudir.h"
+#include "io/reader.h"
+#include "io/writer.h"
 #include "platform/host.h"
 
 InteractiveShell::InteractiveShell() : TovdosShell(nullptr) {}

@@ -1,7 +1,7 @@
 // The shell at the keyboard, and the interactive half of the program.
 #pragma once
 
-#include "editor/dosshell.h"
+#include "shell/dosshell.h"
 #include "shell/shell.h"
 
 class InteractiveShell : public TovdosShell {

@@ -30,7 +30,7 @@ int TovdosShell::substituteLine() {
     }
     if (history) {
       ZuString result;
-      if (preprocessHistory(*history, pendingLine, result) != 0) {
+      if (preprocessHistory(*history, pendingLine, result, TovdosShell::readWord) != 0) {
         conErr << result;
         if (result.lastchar() != '\n') conErr << '\n';
         if (own && history->size() > 0) history->removeLast();

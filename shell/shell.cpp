@@ -9,17 +9,16 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "commands/bufshell.h"
-#include "commands/commands.h"
-#include "editor/dosshell.h"
 #include "editor/history.h"
 #include "exec/backquote.h"
 #include "exec/mysystem.h"
-#include "foundation/quoting.h"
 #include "exec/shell4.h"
+#include "foundation/quoting.h"
 #include "fs/wildcard.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
+#include "shell/bufshell.h"
+#include "shell/dosshell.h"
 #include "shell/variables.h"
 #include "shell/variants.h"
 
@@ -34,42 +33,6 @@ int activeLevels = 0;
 constexpr int maxLevels = 50;
 bool unwindingNow = false;
 
-struct CommandRow {
-  const char *name;
-  TovdosHandler handler;
-};
-
-const CommandRow commandRows[] = {
-    {"alias", cmd_alias},     {"bindkey", cmd_bindkey},   {"cd", cmd_chdir},
-    {"dirs", cmd_dirs},       {"else", cmd_else},         {"endif", cmd_endif},
-    {"eval", cmd_eval},       {"exit", cmd_exit},         {"folder", cmd_folder},
-    {"foreach", cmd_foreach}, {"goto", cmd_goto},         {"help", cmd_help},
-    {"history", cmd_history},
-    {"if", cmd_if},           {"list", cmd_ls},           {"ls", cmd_ls},
-    {"open", cmd_open},       {"option", cmd_option},     {"popd", cmd_popd},
-    {"print", cmd_echoOut},   {"printerr", cmd_echoErr},  {"pushd", cmd_pushd},
-    {"pwd", cmd_pwd},         {"set", cmd_set},           {"shift", cmd_shift},
-    {"source", cmd_source},   {"sub", cmd_sub},           {"suffix", cmd_suffix},
-    {"unalias", cmd_unalias}, {"unoption", cmd_unoption}, {"unsuffix", cmd_unsuffix},
-    {"xptest", cmd_xptest},
-};
-
-void fillCommandTable() {
-  static bool empty = true;
-  if (!empty) return;
-  empty = false;
-  for (const CommandRow &row : commandRows) {
-    ZuString name(row.name);
-    name.downcase();
-    TovdosShell::command.put(name, new TovdosCommand(row.handler));
-    ZuString wrapped("__");
-    wrapped << name << "__";
-    TovdosShell::command.put(wrapped, new TovdosCommand(row.handler));
-  }
-  for (const char *name : {"if", "__if__", "else", "__else__"})
-    static_cast<TovdosCommand *>(TovdosShell::command.get(name))->ownArgs = true;
-}
-
 // Built-ins write through stdio while programs write to the handles: flush
 // before a program runs beside us so that output keeps its order. Built-ins
 // need none: what else writes to the same handle (a redirection, standard
@@ -83,7 +46,6 @@ TovdosShell::TovdosShell(TovdosShell *parent)
       err_(new StreamWriter(stderr)),
       in_(new StreamReader(stdin)),
       parent(parent) {
-  fillCommandTable();
 }
 
 TovdosShell::~TovdosShell() {
@@ -525,10 +487,4 @@ int TovdosShell::callSub(BufferedShell &sub, const ZuString &word, const ZuStrin
   }
   resetStreams();
   return r;
-}
-
-int cmd_eval(TovdosShell &shell, const ZuString &args) {
-  OneLineShell nested(&shell, args);
-  shell.runNested(nested);
-  return 0;
 }

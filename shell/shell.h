@@ -8,10 +8,10 @@
 // aliases, extension associations) -> interpret2 (variables, dispatch).
 #pragma once
 
-#include "foundation/reader.h"
-#include "foundation/writer.h"
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
+#include "io/reader.h"
+#include "io/writer.h"
 
 class BufferedShell;
 class History;
@@ -135,7 +135,8 @@ class TovdosShell : public ZuObject {
   static int skipSpc(const char *&p);
   static void readNextWord(const char *&p, ZuString &word);
 
-  // Built-in name (and "__name__") to handler; filled by the first constructor.
+  // Built-in name (and "__name__") to handler; the program fills it before
+  // the first shell runs (registerBuiltins).
   static ZuHash command;
 
   ZuString hereDocFile;   // here-document file of the running command
@@ -170,4 +171,3 @@ void expandAliasMacros(const ZuString &text, const ZuVector &argv, const ZuStrin
 // args rewritten in DOS style ("-x" -> "/x", "/" -> "\"), appended to out.
 void dosStyleArgs(const ZuString &args, ZuString &out);
 
-int cmd_eval(TovdosShell &shell, const ZuString &args);

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "foundation/reader.h"
+#include "io/reader.h"
 #include "shell/shell.h"
 
 // A label's file position, as saved by fgetpos.

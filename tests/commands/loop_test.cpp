@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/bufshell.h"
 #include "commands/commands.h"
 #include "foundation/zuhash.h"
+#include "shell/bufshell.h"
 #include "tests/shell/testshell.h"
 
 namespace {

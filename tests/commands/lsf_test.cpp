@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/foundation/textmode.h"
 #include "commands/commands.h"
 #include "commands/lsf.h"
-#include "editor/dosshell.h"
 #include "foundation/encoding.h"
+#include "io/writer.h"
 #include "platform/host.h"
-#include "foundation/writer.h"
+#include "shell/dosshell.h"
+#include "tests/foundation/textmode.h"
 #include "tests/fs/fs_fixture.h"
 #include "tests/shell/testshell.h"
 

@@ -8,7 +8,7 @@
 #include "commands/cmdsettings.h"
 #include "commands/commands.h"
 #include "editor/history.h"
-#include "foundation/writer.h"
+#include "io/writer.h"
 #include "tests/shell/testshell.h"
 
 namespace {

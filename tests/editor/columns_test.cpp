@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/dosshell.h"
 #include "editor/getline.h"
 #include "foundation/encoding.h"
 #include "platform/host.h"
 #include "scripted_line.h"
+#include "shell/dosshell.h"
 
 namespace {
 

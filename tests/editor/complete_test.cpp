@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/completion.h"
-#include "editor/dosshell.h"
 #include "foundation/encoding.h"
+#include "shell/dosshell.h"
 #include "shell/shell.h"
 #include "tests/fs/fs_fixture.h"
 #include "tests/shell/testshell.h"

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "editor/dosshell.h"
+#include "editor/console.h"
 #include "scripted_line.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/history.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ struct Subst { const char *line; int result; const char *out; };
 void check(History &h, const Subst &c) {
   h << c.line;   // the newest entry is the line being substituted
   ZuString dst("junk");
-  EXPECT_EQ(preprocessHistory(h, c.line, dst), c.result) << c.line;
+  EXPECT_EQ(preprocessHistory(h, c.line, dst, TovdosShell::readWord), c.result) << c.line;
   EXPECT_EQ(std::string(dst.chars(), dst.length()), c.out) << c.line;
   h.removeLast();
 }
@@ -185,7 +186,7 @@ TEST(HistorySubstitution, DstMayBeSrc) {
   History h;
   h << "cd /os2" << "!!";
   ZuString s("!! again");
-  EXPECT_EQ(preprocessHistory(h, s, s), 0);
+  EXPECT_EQ(preprocessHistory(h, s, s, TovdosShell::readWord), 0);
   EXPECT_STREQ(s.chars(), "cd /os2 again");
 }
 
@@ -200,7 +201,7 @@ TEST(HistorySubstitution, ArbitraryTextNeverFails) {
     const int n = rng() % 12;
     for (int k = 0; k < n; ++k) s += alphabet[rng() % (sizeof alphabet - 1)];
     ZuString dst;
-    const int r = preprocessHistory(h, ZuString(s.c_str()), dst);
+    const int r = preprocessHistory(h, ZuString(s.c_str()), dst, TovdosShell::readWord);
     ASSERT_TRUE(r == 0 || r == -1) << s;
   }
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/dosshell.h"
 #include "foundation/zuhash.h"
+#include "shell/dosshell.h"
 #include "tests/shell/testshell.h"
 
 namespace {

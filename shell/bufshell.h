@@ -2,6 +2,8 @@
 // subroutines and foreach loops.
 #pragma once
 
+#include <memory>
+
 #include "shell/shell.h"
 
 class BufferedShell : public TovdosShell {
@@ -43,3 +45,11 @@ void readBlock(TovdosShell &shell, BufferedShell &body, const char *prompt, cons
                const char *close);
 // The line closes a brace block: it ends with "}" and holds more "}" than "{".
 bool closesBrace(const ZuString &line);
+
+// Stores body as the subroutine name (lower case). A body of that name that
+// exists already keeps its object and takes the new statements, because it
+// may be the one running this very definition.
+void defineSub(const ZuString &name, std::unique_ptr<BufferedShell> body);
+// For a command line whose first word ends with "{": defines a subroutine,
+// reading the rest of the body when the line does not close it.
+int sub_brace_start(TovdosShell &shell, const ZuString &first, const ZuString &rest);

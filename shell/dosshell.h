@@ -1,6 +1,6 @@
-// The console front end of the line editor: keyboard, output, the prompt
-// with its "$" escapes and the edit width, command-name candidates; and the
-// console services (key codes, clipboard, window title).
+// The shell's front end of the line editor: keyboard and output on the
+// console, the prompt with its "$" escapes and the edit width, and the
+// command-name candidates (built-ins, aliases, programs along PATH).
 #pragma once
 
 #include <ctime>
@@ -48,12 +48,4 @@ class DosShell : public GetLine {
   // when little is left), the editor's width set to it.
   int placeEditLine(const ZuString &promptText);
   bool ownLine = false;   // the line is edited on a screen line of its own
-};
-
-class Console {
- public:
-  static int getkey();
-  static void writeClipBoard(const char *s, int n);
-  static void readClipBoard(ZuString &out);
-  static void setConsoleTitle(const char *title);
 };

@@ -1,15 +1,17 @@
-// The console front end: keys from the host console, output to conOut, the
-// prompt and its "$" escapes, the edit width, and command-name candidates.
-#include "editor/dosshell.h"
+// The shell's front end of the editor: keys from the host console, output to
+// conOut, the prompt and its "$" escapes, the edit width, and command-name
+// candidates.
+#include "shell/dosshell.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "editor/completion.h"
+#include "editor/console.h"
 #include "foundation/encoding.h"
-#include "foundation/screen.h"
-#include "foundation/writer.h"
 #include "fs/zudir.h"
+#include "io/screen.h"
+#include "io/writer.h"
 #include "platform/host.h"
 #include "shell/shell.h"
 
@@ -284,14 +286,3 @@ int DosShell::makeTopCompletionList(const ZuString &word, ZuVector &list) {
   list.uniq();
   return list.size();
 }
-
-int Console::getkey() { return host::getkey(); }
-
-void Console::writeClipBoard(const char *s, int n) { host::clipboardWrite(s, n); }
-
-void Console::readClipBoard(ZuString &out) {
-  std::string text;
-  if (host::clipboardRead(text)) out.assign(text.data(), static_cast<int>(text.size()));
-}
-
-void Console::setConsoleTitle(const char *) {}

@@ -1,12 +1,12 @@
 // Output streams, the console writers and handle redirection.
-#include "foundation/writer.h"
+#include "io/writer.h"
 
 #include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "foundation/reader.h"
+#include "io/reader.h"
 #include "platform/host.h"
 
 #if defined(__GNUC__)

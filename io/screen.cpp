@@ -1,4 +1,4 @@
-#include "foundation/screen.h"
+#include "io/screen.h"
 
 #include <cstdlib>
 

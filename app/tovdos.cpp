@@ -3,9 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/writer.h"
+#include "commands/commands.h"
 #include "foundation/zuhash.h"
 #include "fs/zudir.h"
+#include "io/writer.h"
 #include "platform/host.h"
 #include "shell/banner.h"
 #include "shell/interactive.h"
@@ -201,6 +202,7 @@ void findRcFile(const char *program) {
 
 int main(int argc, char **argv) {
   host::init();
+  registerBuiltins();
   properties.put("tovtype", new ZuString("TOVAS2"));
   ZuEncoding::update();
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/reader.h"
-#include "foundation/writer.h"
+#include "io/reader.h"
+#include "io/writer.h"
 
 namespace {
 

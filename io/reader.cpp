@@ -1,7 +1,7 @@
 // Input streams: script files, standard input and command output.
-#include "foundation/reader.h"
+#include "io/reader.h"
 
-#include "foundation/writer.h"
+#include "io/writer.h"
 #include "platform/host.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/dosshell.h"
+#include "shell/dosshell.h"
 #include "tests/foundation/textmode.h"
 
 TEST(PromptWeekday, WrittenInTheTextEncoding) {

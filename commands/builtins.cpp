@@ -1,0 +1,46 @@
+// The command table: each built-in under its name and its "__name__" form,
+// which an alias of the same name cannot hide.
+#include <initializer_list>
+
+#include "commands/commands.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct CommandRow {
+  const char *name;
+  TovdosHandler handler;
+};
+
+const CommandRow commandRows[] = {
+    {"alias", cmd_alias},     {"bindkey", cmd_bindkey},   {"cd", cmd_chdir},
+    {"dirs", cmd_dirs},       {"else", cmd_else},         {"endif", cmd_endif},
+    {"eval", cmd_eval},       {"exit", cmd_exit},         {"folder", cmd_folder},
+    {"foreach", cmd_foreach}, {"goto", cmd_goto},         {"help", cmd_help},
+    {"history", cmd_history},
+    {"if", cmd_if},           {"list", cmd_ls},           {"ls", cmd_ls},
+    {"open", cmd_open},       {"option", cmd_option},     {"popd", cmd_popd},
+    {"print", cmd_echoOut},   {"printerr", cmd_echoErr},  {"pushd", cmd_pushd},
+    {"pwd", cmd_pwd},         {"set", cmd_set},           {"shift", cmd_shift},
+    {"source", cmd_source},   {"sub", cmd_sub},           {"suffix", cmd_suffix},
+    {"unalias", cmd_unalias}, {"unoption", cmd_unoption}, {"unsuffix", cmd_unsuffix},
+    {"xptest", cmd_xptest},
+};
+
+}  // namespace
+
+void registerBuiltins() {
+  static bool empty = true;
+  if (!empty) return;
+  empty = false;
+  for (const CommandRow &row : commandRows) {
+    ZuString name(row.name);
+    name.downcase();
+    TovdosShell::command.put(name, new TovdosCommand(row.handler));
+    ZuString wrapped("__");
+    wrapped << name << "__";
+    TovdosShell::command.put(wrapped, new TovdosCommand(row.handler));
+  }
+  for (const char *name : {"if", "__if__", "else", "__else__"})
+    static_cast<TovdosCommand *>(TovdosShell::command.get(name))->ownArgs = true;
+}
