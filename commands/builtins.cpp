@@ -24,7 +24,8 @@ const CommandRow commandRows[] = {
     {"pwd", cmd_pwd},         {"set", cmd_set},           {"shift", cmd_shift},
     {"source", cmd_source},   {"sub", cmd_sub},           {"suffix", cmd_suffix},
     {"unalias", cmd_unalias}, {"unoption", cmd_unoption}, {"unsuffix", cmd_unsuffix},
-    {"xptest", cmd_xptest},
+    {"xptest", cmd_xptest},   {"export", cmd_export},     {"unset", cmd_unset},
+    {"umask", cmd_umask},     {".", cmd_source},
 };
 
 }  // namespace

@@ -15,11 +15,13 @@ struct HelpEntry {
 // In the order "help" lists them: by name. The words that close or go on with
 // a block, and "start", are here too: users look them up like commands.
 const HelpEntry helpEntries[] = {
+    {".", "the same as source", ". FILE [ARG...]     run FILE (see help source)\n"},
     {"alias", "show, define or remove aliases",
      "alias               list every alias\n"
      "alias NAME          show one\n"
      "alias NAME TEXT     define NAME; in TEXT, $1..$9 and $* are the words after it,\n"
      "                    $@ the same with -x and / turned into DOS style\n"
+     "alias NAME=TEXT     the same (quotes around TEXT removed)\n"
      "alias -NAME         remove NAME (as unalias NAME)\n"},
     {"bindkey", "bind a key to an editing function",
      "bindkey                      list the bindings made so far\n"
@@ -40,6 +42,9 @@ const HelpEntry helpEntries[] = {
     {"exit", "end the shell, the script or the subroutine",
      "exit                end, keeping the exit status\n"
      "exit N              end with the exit status N\n"},
+    {"export", "set environment variables, as set does",
+     "export              list the environment\n"
+     "export NAME=VALUE...   set each NAME (quotes around VALUE removed)\n"},
     {"folder", "show, define or remove folder abbreviations (~NAME)",
      "folder              list every folder\n"
      "folder NAME DIR     let ~NAME stand for DIR\n"
@@ -110,8 +115,13 @@ const HelpEntry helpEntries[] = {
      "suffix EXT COMMAND  run a file NAME.EXT as COMMAND NAME.EXT\n"
      "suffix -EXT         remove EXT (as unsuffix EXT)\n"},
     {"then", "begin the block of an if", "if COND then / ... / [else ...] / endif\n"},
+    {"umask", "show or change the mask of new files' permissions",
+     "umask               the mask in octal (0022)\n"
+     "umask -S            the permissions it leaves (u=rwx,g=rx,o=rx)\n"
+     "umask MASK          set it: octal (022) or symbolic (u=rwx,g=rx,o=)\n"},
     {"unalias", "remove an alias", "unalias NAME\n"},
     {"unoption", "remove an option or variable", "unoption NAME\n"},
+    {"unset", "remove environment variables", "unset NAME...\n"},
     {"unsuffix", "remove the command of a file extension", "unsuffix EXT\n"},
     {"xptest", "write text back character by character (a test of the encoding)",
      "xptest TEXT\n"},

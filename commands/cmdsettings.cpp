@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "commands/commands.h"
@@ -11,6 +12,7 @@
 #include "editor/history.h"
 #include "fs/zudir.h"
 #include "io/writer.h"
+#include "platform/host.h"
 #include "shell/dosshell.h"
 #include "shell/shell.h"
 
@@ -18,8 +20,8 @@ extern char **environ;
 
 namespace {
 
-// Variable name (upper case) -> the "NAME=VALUE" text handed to putenv,
-// which must stay alive while the environment points at it.
+// Variable name -> the "NAME=VALUE" text handed to putenv, which must stay
+// alive while the environment points at it.
 ZuHash &environmentStrings() {
   static ZuHash table(256);
   return table;
@@ -49,6 +51,42 @@ void joinList(const ZuVector &list, ZuString &out) {
     if (i > 0) out += ';';
     out += *list.str(i);
   }
+}
+
+// The variable a typed name stands for: the one set under that name, else
+// one whose name differs only in case (PATH for path), else a new one under
+// the name as typed.
+ZuString environmentName(const ZuString &typed) {
+  ZuString found;
+  if (!findEnvName(typed.chars(), found)) found = typed;
+  return found;
+}
+
+// Words split at blanks outside quotes, with their single or double quotes
+// removed, as sh reads the words of export.
+void shellWords(const ZuString &text, ZuVector &words) {
+  const char *p = text.chars();
+  for (;;) {
+    while (*p && isWhite(*p)) ++p;
+    if (!*p) return;
+    ZuString word;
+    char quote = 0;
+    for (; *p && (quote || !isWhite(*p)); ++p) {
+      if (quote ? *p == quote : (*p == '\'' || *p == '"')) {
+        quote = quote ? 0 : *p;
+        continue;
+      }
+      word += *p;
+    }
+    words.append(new ZuString(word));
+  }
+}
+
+// A value wholly in one pair of single or double quotes, without them.
+void dropOuterQuotes(ZuString &text) {
+  const int n = text.length();
+  if (n >= 2 && (text.at(0) == '\'' || text.at(0) == '"') && text.at(n - 1) == text.at(0))
+    text = ZuString(text.chars() + 1, n - 2);
 }
 
 int unsetter(ZuHash &table, const ZuString &args) {
@@ -119,7 +157,23 @@ int cmd_setter(TovdosShell &shell, ZuHash &table, const ZuString &args) {
   return 0;
 }
 
-int cmd_alias(TovdosShell &shell, const ZuString &args) { return cmd_setter(shell, aliases, args); }
+int cmd_alias(TovdosShell &shell, const ZuString &args) {
+  // alias NAME=TEXT, as other shells write it, defines NAME as alias NAME TEXT does.
+  const int eq = args.findOf("=");
+  const int blank = args.findOf(" \t");
+  if (eq > 0 && (blank < 0 || eq < blank)) {
+    ZuString name(args.chars(), eq);
+    ZuString text(args.chars() + eq + 1);
+    text.trim();
+    dropOuterQuotes(text);
+    name.downcase();
+    if (text.empty()) return cmd_setter(shell, aliases, name);
+    ZuString *stored = new ZuString(text);
+    if (aliases.put(name, stored) < 0) delete stored;
+    return 0;
+  }
+  return cmd_setter(shell, aliases, args);
+}
 int cmd_unalias(TovdosShell &, const ZuString &args) { return unsetter(aliases, args); }
 
 int cmd_suffix(TovdosShell &shell, const ZuString &args) {
@@ -164,7 +218,6 @@ int cmd_set(TovdosShell &shell, const ZuString &args) {
   }
   ZuString name(args.chars(), eq);
   const ZuString value(args.chars() + eq + 1);
-  name.upcase();
   if (name.empty() || (!value.empty() && (name == "+" || name == "-"))) {
     *shell.err() << args << ": no variable name.\n";
     shell.fail();
@@ -173,18 +226,22 @@ int cmd_set(TovdosShell &shell, const ZuString &args) {
 
   ZuString entry;
   if (value.empty()) {
+    name = environmentName(name);
     entry << name << '=';
   } else if (name.lastchar() == '+') {
     name.chop();
+    name = environmentName(name);
     entry << name << '=';
     listPrepend(value, getEnv(name.chars()), entry);
   } else if (name.lastchar() == '-') {
     name.chop();
+    name = environmentName(name);
     const char *current = getEnv(name.chars());
     if (!current) return 0;
     entry << name << '=';
     listRemove(value, current, entry);
   } else {
+    name = environmentName(name);
     entry << name << '=' << value;
   }
   ZuString *text = new ZuString(entry);
@@ -197,6 +254,111 @@ int cmd_set(TovdosShell &shell, const ZuString &args) {
   // The environment points at the new text now, so the old one may go.
   // Without room in the table the new text simply stays alive.
   environmentStrings().put(name, text);
+  return 0;
+}
+
+int cmd_unset(TovdosShell &shell, const ZuString &args) {
+  ZuVector names;
+  args.splitTo(names);
+  for (int i = 0; i < names.size(); ++i) {
+    ZuString typed(*names.str(i));
+    TovdosShell::dequote(typed);
+    ZuString name;
+    if (typed.findOf("=") >= 0) {
+      *shell.err() << "variable name " << typed << " was invalid.\n";
+      shell.fail();
+      continue;
+    }
+    if (!findEnvName(typed.chars(), name)) continue;   // not set: nothing to remove
+    if (unsetenv(name.chars()) != 0) {
+      *shell.err() << name << ": can't remove the variable.\n";
+      shell.fail();
+      continue;
+    }
+    environmentStrings().remove(name);
+  }
+  return 0;
+}
+
+int cmd_export(TovdosShell &shell, const ZuString &args) {
+  if (args.empty()) return cmd_set(shell, args);
+  ZuVector words;
+  shellWords(args, words);
+  for (int i = 0; i < words.size(); ++i) {
+    // A name alone is in the environment already, or there is nothing to hand on.
+    if (words.str(i)->findOf("=") >= 0) cmd_set(shell, *words.str(i));
+  }
+  return 0;
+}
+
+namespace {
+
+// "u=rwx,g=rx,o=rx" for a mask, as sh writes it.
+void symbolicMask(int mask, ZuString &out) {
+  const char *who = "ugo";
+  for (int i = 0; i < 3; ++i) {
+    const int allowed = ~mask >> (6 - 3 * i) & 7;
+    if (i > 0) out += ',';
+    out << who[i] << '=';
+    if (allowed & 4) out += 'r';
+    if (allowed & 2) out += 'w';
+    if (allowed & 1) out += 'x';
+  }
+}
+
+// The mask that a symbolic text (u=rwx,g+w,o-x,a=r ...) makes of mask: 0, or -1.
+int parseSymbolicMask(const char *p, int &mask) {
+  int allowed = ~mask & 0777;
+  for (;;) {
+    int who = 0;
+    for (; *p == 'u' || *p == 'g' || *p == 'o' || *p == 'a'; ++p)
+      who |= *p == 'u' ? 0700 : *p == 'g' ? 0070 : *p == 'o' ? 0007 : 0777;
+    if (!who) who = 0777;
+    const char op = *p;
+    if (op != '=' && op != '+' && op != '-') return -1;
+    int perms = 0;
+    for (++p; *p == 'r' || *p == 'w' || *p == 'x'; ++p)
+      perms |= *p == 'r' ? 0444 : *p == 'w' ? 0222 : 0111;
+    perms &= who;
+    if (op == '=') allowed = (allowed & ~who) | perms;
+    else if (op == '+') allowed |= perms;
+    else allowed &= ~perms;
+    if (!*p) break;
+    if (*p++ != ',') return -1;
+  }
+  mask = ~allowed & 0777;
+  return 0;
+}
+
+}  // namespace
+
+int cmd_umask(TovdosShell &shell, const ZuString &args) {
+  ZuString a(args);
+  a.trim();
+  int mask = host::umask(-1);
+  if (a.empty() || a == "-S") {
+    ZuString text;
+    if (a.empty()) {
+      char digits[8];
+      std::snprintf(digits, sizeof digits, "%04o", mask);
+      text << digits;
+    } else {
+      symbolicMask(mask, text);
+    }
+    *shell.out() << text << '\n';
+    return 0;
+  }
+  bool octal = a.length() <= 4;
+  for (int i = 0; i < a.length(); ++i)
+    if (a.at(i) < '0' || a.at(i) > '7') octal = false;
+  if (octal) {
+    mask = static_cast<int>(std::strtol(a.chars(), nullptr, 8));
+  } else if (parseSymbolicMask(a.chars(), mask) != 0) {
+    *shell.err() << "umask " << a << " was invalid: an octal mask such as 022, or u=rwx,g=rx,o=rx.\n";
+    shell.fail();
+    return 0;
+  }
+  host::umask(mask);
   return 0;
 }
 

@@ -27,6 +27,9 @@ int cmd_option(TovdosShell &shell, const ZuString &args);
 int cmd_unoption(TovdosShell &shell, const ZuString &args);
 int cmd_folder(TovdosShell &shell, const ZuString &args);
 int cmd_set(TovdosShell &shell, const ZuString &args);
+int cmd_unset(TovdosShell &shell, const ZuString &args);
+int cmd_export(TovdosShell &shell, const ZuString &args);
+int cmd_umask(TovdosShell &shell, const ZuString &args);
 int cmd_bindkey(TovdosShell &shell, const ZuString &args);
 int cmd_history(TovdosShell &shell, const ZuString &args);
 

@@ -231,13 +231,44 @@ ZuObject *ZuHash::get(const ZuString &key) const {
 
 // ---- environment ------------------------------------------------------------
 
+extern char **environ;
+
+bool findEnvName(const char *name, ZuString &found) {
+  if (!name || !*name || std::strchr(name, '=')) return false;
+  if (std::getenv(name)) {
+    found = name;
+    return true;
+  }
+  ZuString upper(name);
+  upper.upcase();
+  if (std::getenv(upper.chars())) {
+    found = upper;
+    return true;
+  }
+  const std::size_t n = std::strlen(name);
+  for (char **e = environ; e && *e; ++e) {
+    if (std::strlen(*e) > n && (*e)[n] == '=' && ZuString(*e, static_cast<int>(n)).icompare(name) == 0) {
+      found.assign(*e, static_cast<int>(n));
+      return true;
+    }
+  }
+  return false;
+}
+
 const char *getEnv(const char *name, const char *fallback) {
   if (!name || !*name) return nullptr;
+  // Most names are asked for as they are set (PATH, HOME): no search.
   const char *v = std::getenv(name);
   if (v && *v) return v;
   ZuString upper(name);
   upper.upcase();
   v = std::getenv(upper.chars());
   if (v && *v) return v;
+  if (std::strchr(name, '=')) return fallback;
+  const std::size_t n = std::strlen(name);
+  for (char **e = environ; e && *e; ++e) {
+    if (std::strlen(*e) > n + 1 && (*e)[n] == '=' && ZuString(*e, static_cast<int>(n)).icompare(name) == 0)
+      return *e + n + 1;
+  }
   return fallback;
 }

@@ -102,6 +102,11 @@ class ZuHash : public ZuObject {
 // off while it is absent.
 extern ZuHash properties;
 
-// The environment variable name, else its upper-case form, when set and not
-// empty; else fallback. Null for a null or empty name.
+// The environment's own name for name: name itself when it is set, else its
+// upper-case form, else the first variable whose name differs from it only in
+// the case of ASCII letters. False (found untouched) when none is set.
+bool findEnvName(const char *name, ZuString &found);
+// The value of the variable under name, else its upper-case form, else one
+// whose name differs only in case: the first of them that is not empty, else
+// fallback. Null for a null or empty name.
 const char *getEnv(const char *name, const char *fallback = nullptr);

@@ -148,4 +148,14 @@ int dupSaved(int fd) {
   return saved >= 0 || errno != EINVAL ? saved : ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
+int umask(int mask) {
+  if (mask >= 0) {
+    ::umask(static_cast<mode_t>(mask & 0777));
+    return mask & 0777;
+  }
+  const mode_t old = ::umask(022);
+  ::umask(old);
+  return static_cast<int>(old & 0777);
+}
+
 }  // namespace host

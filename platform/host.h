@@ -73,6 +73,9 @@ struct FileStatus {
   bool trusted = false;
 };
 int stat(const char *dospath, FileStatus &st);            // 0, or -1 with errno
+// The file-mode creation mask (the low nine bits): the current one, after
+// setting it to mask when mask is not negative.
+int umask(int mask);
 
 // Temporary file: a fresh name in the directory of TEMP, else TMP, created at
 // once, empty, mode 0600, exclusively. `bare` receives the name without any

@@ -80,14 +80,12 @@ int VariableFilter::appendValue(const ZuString &name, ZuString &out) {
   if (const ZuString *p = properties.getString(key.chars())) {
     found = p->chars();
     where = 1;
-  } else {
-    ZuString upper(var);
-    upper.upcase();
-    if ((found = getEnv(upper.chars())) != nullptr) where = 2;
+  } else if ((found = getEnv(var.chars())) != nullptr) {
+    where = 2;
   }
-  // With no variable of that name, errorlevel is the shell's exit status.
+  // With no variable of that name, errorlevel is the shell's exit status; ? always is.
   ZuString status;
-  if (!found && key == "errorlevel") {
+  if ((!found && key == "errorlevel") || var == "?") {
     status.addValueOf(shell.exitStatus());
     found = status.chars();
   }
@@ -216,6 +214,9 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
         ++it;
       } else if (d == '*') {
         cnv_asterisk(it, out);
+      } else if (d == '?') {
+        out.addValueOf(shell.exitStatus());
+        ++it;
       } else if (d == '{') {
         ++it;
         ZuString name;

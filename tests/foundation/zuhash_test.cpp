@@ -308,6 +308,7 @@ TEST(GetEnv, NameThenUpperCaseThenFallback) {
   setenv("TOVDOS_T_BOTH", "upper", 1);
   setenv("tovdos_t_empty", "", 1);
   setenv("TOVDOS_T_EMPTY", "up", 1);
+  setenv("Tovdos_T_Mixed", "mixed", 1);
   unsetenv("tovdos_t_home");
   unsetenv("TOVDOS_T_NONE");
   struct Case { const char *name; const char *fallback; const char *result; };
@@ -315,6 +316,8 @@ TEST(GetEnv, NameThenUpperCaseThenFallback) {
       {"tovdos_t_home", "fb", "/upper"},
       {"tovdos_t_both", "fb", "lower"},
       {"tovdos_t_empty", "fb", "up"},
+      {"TOVDOS_T_MIXED", "fb", "mixed"},   // neither as asked nor upper case
+      {"tovdos_t_mixed", "fb", "mixed"},
       {"TOVDOS_T_NONE", "fb", "fb"},
       {"TOVDOS_T_NONE", nullptr, nullptr},
       {"", "fb", nullptr},
@@ -332,4 +335,26 @@ TEST(GetEnv, NameThenUpperCaseThenFallback) {
   properties.put(ZuString("TOVDOS_T_NONE"), new ZuString("prop"));
   EXPECT_STREQ(getEnv("TOVDOS_T_NONE", "fb"), "fb");   // the option table is not consulted
   properties.remove(ZuString("TOVDOS_T_NONE"));
+}
+
+// set and unset act on the variable a typed name stands for.
+TEST(GetEnv, FindEnvNamePrefersExactThenUpperThenAnyCase) {
+  setenv("tovdos_f_proxy", "a", 1);
+  setenv("TOVDOS_F_PROXY", "b", 1);
+  setenv("TOVDOS_F_UP", "", 1);
+  setenv("Tovdos_F_Mixed", "m", 1);
+  unsetenv("TOVDOS_F_NONE");
+  struct Case { const char *typed; const char *found; };
+  const std::vector<Case> cases = {
+      {"tovdos_f_proxy", "tovdos_f_proxy"}, {"TOVDOS_F_PROXY", "TOVDOS_F_PROXY"},
+      {"Tovdos_F_Proxy", "TOVDOS_F_PROXY"}, {"tovdos_f_up", "TOVDOS_F_UP"},   // empty is still set
+      {"TOVDOS_F_MIXED", "Tovdos_F_Mixed"}, {"TOVDOS_F_NONE", nullptr},
+      {"tovdos_f_proxy=a", nullptr},        {"", nullptr},
+  };
+  for (const auto &c : cases) {
+    ZuString found("untouched");
+    const bool r = findEnvName(c.typed, found);
+    EXPECT_EQ(r, c.found != nullptr) << c.typed;
+    EXPECT_STREQ(found.chars(), c.found ? c.found : "untouched") << c.typed;
+  }
 }
