@@ -44,12 +44,16 @@ install:
 	install -m 755 $(BUILD)/tovdos $(DESTDIR)$(PREFIX)/bin/tovdos
 	install -m 644 doc/tovdos.1 $(DESTDIR)$(PREFIX)/share/man/man1/tovdos.1
 	install -d $(DESTDIR)$(PREFIX)/share/doc/tovdos
-	install -m 644 doc/guide.md $(DESTDIR)$(PREFIX)/share/doc/tovdos/guide.md
+	install -m 644 doc/guide.md doc/cheatsheet.md doc/_tovmel.sample $(DESTDIR)$(PREFIX)/share/doc/tovdos/
+	install -d $(DESTDIR)$(PREFIX)/share/doc/tovdos/images
+	install -m 644 doc/images/*.svg $(DESTDIR)$(PREFIX)/share/doc/tovdos/images/
 
 uninstall:
 	rm -f $(DESTDIR)$(PREFIX)/bin/tovdos $(DESTDIR)$(PREFIX)/share/man/man1/tovdos.1 \
-	  $(DESTDIR)$(PREFIX)/share/doc/tovdos/guide.md
-	rmdir $(DESTDIR)$(PREFIX)/share/doc/tovdos 2>/dev/null || true
+	  $(DESTDIR)$(PREFIX)/share/doc/tovdos/guide.md $(DESTDIR)$(PREFIX)/share/doc/tovdos/cheatsheet.md \
+	  $(DESTDIR)$(PREFIX)/share/doc/tovdos/_tovmel.sample
+	rm -f $(addprefix $(DESTDIR)$(PREFIX)/share/doc/tovdos/images/,$(notdir $(wildcard doc/images/*.svg)))
+	rmdir $(DESTDIR)$(PREFIX)/share/doc/tovdos/images $(DESTDIR)$(PREFIX)/share/doc/tovdos 2>/dev/null || true
 
 # Release build; the micro benchmarks, then tovdos beside dash, bash and GNU ls.
 bench:
