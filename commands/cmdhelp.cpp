@@ -103,13 +103,13 @@ const HelpEntry helpEntries[] = {
     {"source", "run a script in a shell of its own, or load a history file",
      "source FILE [ARG...]   run FILE with %0 = FILE, %1... = ARG\n"
      "source -h FILE         add the lines of FILE to the history\n"},
+    {"start", "run a program without waiting for it",
+     "start COMMAND       run COMMAND in the background, its input from nul\n"
+     "COMMAND &           the same\n"},
     {"sub", "define a subroutine, or list them",
      "sub                 list every subroutine\n"
      "sub NAME / LINES / endsub\n"
      "NAME{ / LINES / }   the same; NAME ARG... then runs LINES with %1... = ARG\n"},
-    {"start", "run a program without waiting for it",
-     "start COMMAND       run COMMAND in the background, its input from nul\n"
-     "COMMAND &           the same\n"},
     {"suffix", "show, define or remove commands for file extensions",
      "suffix              list every extension\n"
      "suffix EXT COMMAND  run a file NAME.EXT as COMMAND NAME.EXT\n"
