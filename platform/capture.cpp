@@ -1,11 +1,11 @@
 // The output of a back-quoted command, taken through a pipe by a copier
-// process that stops at the limit: a command that writes for ever (`yes`)
-// ends by SIGPIPE instead of filling the disk.
+// thread that stops at the limit: a command that writes for ever (`yes`)
+// ends by SIGPIPE instead of filling the disk. A thread, not a process: it
+// costs no copy of the shell, and children never inherit its end of the pipe.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +15,16 @@
 #include "platform/host.h"
 
 namespace host {
+
+struct Copier {
+  pthread_t thread{};
+  int in = -1;     // the read end of the command's pipe
+  int done = -1;   // its end says "the command has ended"
+  int tell = -1;   // the shell's end of `done`, closed when the command has ended
+  int file = -1;
+  long limit = 0;
+  int result = 0;  // 0, 1 (the limit reached) or 2 + errno
+};
 
 namespace {
 
@@ -29,18 +39,12 @@ bool writeAll(int fd, const char *p, size_t n) {
   return true;
 }
 
-// The copier: reads `in` until its end, or until `done` says the command has
-// ended (then only what is already there), and writes to `file` what the
-// folding keeps (a run of blanks as its first blank). Reports 0, 1 (the
-// limit reached) or 2 + errno back on `talk`, whose end says "done".
-[[noreturn]] void copy(int in, int talk, int file, long limit) {
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);   // a file size limit is an error to report
-  // Ctrl-C stops the command; the copier ends with its output.
-  ::signal(SIGINT, SIG_IGN);
-  ::signal(SIGQUIT, SIG_IGN);
+// Reads `in` until its end, or until `done` says the command has ended
+// (then only what is already there), and writes to `file` what the folding
+// keeps (a run of blanks as its first blank). Closing `in` at the limit is
+// what stops a command that writes on.
+void *copy(void *arg) {
+  Copier &c = *static_cast<Copier *>(arg);
   char buf[8192], kept[8192];
   long folded = 0;
   bool previousBlank = true;   // leading blanks count for nothing
@@ -48,7 +52,7 @@ bool writeAll(int fd, const char *p, size_t n) {
   int result = 0;
   while (result == 0) {
     if (!draining) {
-      pollfd fds[2] = {{in, POLLIN, 0}, {talk, POLLIN, 0}};
+      pollfd fds[2] = {{c.in, POLLIN, 0}, {c.done, POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         result = 2 + errno;
@@ -57,11 +61,11 @@ bool writeAll(int fd, const char *p, size_t n) {
       if (!(fds[0].revents & (POLLIN | POLLHUP)) && fds[1].revents) {
         // The command ended; a program it left running may hold the pipe.
         draining = true;
-        ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) | O_NONBLOCK);
+        ::fcntl(c.in, F_SETFL, ::fcntl(c.in, F_GETFL) | O_NONBLOCK);
         continue;
       }
     }
-    const ssize_t n = ::read(in, buf, sizeof buf);
+    const ssize_t n = ::read(c.in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     if (n < 0) {
@@ -71,18 +75,24 @@ bool writeAll(int fd, const char *p, size_t n) {
     if (n == 0) break;
     size_t k = 0;
     for (ssize_t i = 0; i < n && result == 0; ++i) {
-      const unsigned char c = static_cast<unsigned char>(buf[i]);
-      const bool isBlank = isWhite(c);
+      const unsigned char ch = static_cast<unsigned char>(buf[i]);
+      const bool isBlank = isWhite(ch);
       if (isBlank && previousBlank) continue;
-      kept[k++] = static_cast<char>(c);
+      kept[k++] = static_cast<char>(ch);
       previousBlank = isBlank;
-      if (++folded >= limit) result = 1;
+      if (++folded >= c.limit) result = 1;
     }
-    if (!writeAll(file, kept, k)) result = 2 + errno;
+    if (!writeAll(c.file, kept, k)) result = 2 + errno;
   }
-  const char code = static_cast<char>(result > 255 ? 255 : result);
-  writeAll(talk, &code, 1);
-  ::_exit(0);
+  ::close(c.in);
+  c.in = -1;
+  c.result = result;
+  return nullptr;
+}
+
+void closeAll(std::initializer_list<int> fds) {
+  for (const int fd : fds)
+    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
@@ -91,59 +101,54 @@ int captureStart(const char *dospath, long limit, Capture &c) {
   c = Capture{};
   std::string path;
   if (toHost(dospath, path) != 0) return -1;
-  // Few descriptors: a pipe for the output, a socket pair to say "done" one
-  // way and the result the other; the copier opens the file itself.
-  int data[2] = {-1, -1}, talk[2] = {-1, -1};
-  if (::pipe2(data, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, talk) != 0) {
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (file < 0) return -1;
+  int data[2] = {-1, -1}, done[2] = {-1, -1};
+  if (::pipe2(data, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0) {
     const int e = errno;
-    for (int fd : {data[0], data[1], talk[0], talk[1]})
-      if (fd >= 0) ::close(fd);
+    closeAll({file, data[0], data[1], done[0], done[1]});
     errno = e;
     return -1;
   }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(data[1]);
-    ::close(talk[0]);
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (file < 0) {
-      const char code = static_cast<char>(2 + errno);
-      writeAll(talk[1], &code, 1);
-      ::_exit(0);
-    }
-    copy(data[0], talk[1], file, limit);
-  }
-  const int e = errno;
-  ::close(data[0]);
-  ::close(talk[1]);
-  if (pid < 0) {
-    ::close(data[1]);
-    ::close(talk[0]);
+  Copier *copier = new Copier;
+  copier->in = data[0];
+  copier->done = done[0];
+  copier->file = file;
+  copier->limit = limit;
+  // Signals are the shell's business: the thread takes none of them (a
+  // file size limit is then a failed write, EFBIG, as it is for the shell).
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  const int e = pthread_create(&copier->thread, nullptr, copy, copier);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (e != 0) {
+    closeAll({file, data[0], data[1], done[0], done[1]});
+    delete copier;
     errno = e;
     return -1;
   }
   // The shell writing into the pipe after the copier stopped must see an
   // error, not die (children get the default action back).
   ::signal(SIGPIPE, SIG_IGN);
-  c.pid = pid;
+  copier->tell = done[1];
+  c.copier = copier;
   c.output = data[1];
-  c.talk = talk[0];
   return 0;
 }
 
 int captureEnd(Capture &c) {
-  if (c.pid < 0) return -1;
+  Copier *copier = c.copier;
+  if (!copier) return -1;
   ::close(c.output);
-  ::shutdown(c.talk, SHUT_WR);   // the command has ended
-  char code = 2 + EIO;
-  ssize_t n;
-  while ((n = ::read(c.talk, &code, 1)) < 0 && errno == EINTR) {
-  }
-  ::close(c.talk);
-  while (::waitpid(c.pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  ::close(copier->tell);
+  pthread_join(copier->thread, nullptr);
+  ::close(copier->done);
+  const int closed = ::close(copier->file);
+  int code = copier->result;
+  if (code == 0 && closed != 0) code = 2 + errno;
+  delete copier;
   c = Capture{};
-  if (n != 1) code = 2 + EIO;
   if (code >= 2) {
     errno = code - 2;
     return -1;

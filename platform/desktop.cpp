@@ -1,13 +1,7 @@
 // The desktop: opening an object hands its host path and the setup string to
-// $TOVDOS_OPEN, else to xdg-open. The opener runs detached (a child that
-// forks it and ends at once, so no zombie is left), output discarded, and its
+// $TOVDOS_OPEN, else to xdg-open. The opener runs detached in a session of
+// its own, output discarded, reaped with the other background children; its
 // failure is silent.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,34 +23,11 @@ void launchDetached(const std::string &program, const std::vector<std::string> &
   std::vector<char *> argv;
   for (auto &s : store) argv.push_back(s.data());
   argv.push_back(nullptr);
-
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = ::fork();
-  if (pid < 0) return;
-  if (pid == 0) {
-    for (int sig = 1; sig < NSIG; ++sig) {
-      if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::setsid();
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      if (null > 2) ::close(null);
-    }
-    if (::fork() == 0) {
-      ::execve(program.c_str(), argv.data(), envp.data());
-      ::_exit(127);
-    }
-    ::_exit(0);
-  }
-  int status;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  ChildSetup setup;
+  setup.nullAll = true;
+  setup.session = true;
+  const int pid = startProcess(program.c_str(), argv.data(), envp.data(), setup);
+  if (pid > 0) forgetChild(pid);
 }
 
 }  // namespace

@@ -108,14 +108,14 @@ int appendShared(const char *dospath, const std::string &lines, long keep);
 int dupSaved(int fd);
 
 // ---- capturing a command's output (capture.cpp) ---------------------------
-// A back-quoted command writes into `output`, a pipe read by a copier process
+// A back-quoted command writes into `output`, a pipe read by a copier thread
 // that puts the text into the file (blanks folded: a run of them as its first
 // one) until `limit` bytes are kept, then stops reading, so that a command
 // writing on ends (SIGPIPE) instead of filling the disk.
+struct Copier;
 struct Capture {
-  int pid = -1;
+  Copier *copier = nullptr;
   int output = -1;   // for the command's handle 1
-  int talk = -1;     // to the copier: "done" one way, its result the other
 };
 // 0, or -1 with errno (nothing started).
 int captureStart(const char *dospath, long limit, Capture &c);
@@ -170,6 +170,22 @@ struct DirStamp {
 int dirStamp(const char *pattern, DirStamp &stamp);        // 0, or -1 when it cannot be read
 
 // ---- processes (process.cpp; the command lines in cmdline.cpp) ------------
+// How a child is set up. Every child starts with every signal at its default
+// action (SIGTSTP, SIGTTIN and SIGTTOU among them) and none blocked.
+struct ChildSetup {
+  int in = -1;            // put on handle 0 (-1: the shell's own)
+  int out = -1;           // put on handle 1
+  bool nullIn = false;    // handle 0 from the null device
+  bool nullAll = false;   // handles 0, 1 and 2 on the null device
+  int group = -1;         // -1 the shell's process group, 0 a new one of its own, else that group
+  bool session = false;   // a session of its own, away from the terminal
+};
+// Starts program (a host path) with argv and envp, without copying the
+// shell's memory; buffered output is flushed first. A file that may be run
+// but is no program runs with /bin/sh, as execvp does. The pid, or -1 with
+// errno when it could not be started.
+int startProcess(const char *program, char *const argv[], char *const envp[], const ChildSetup &setup);
+
 // The host command line for /bin/sh made from a shell line: backslashes
 // outside quotes become "/", drive prefixes and a leading separator become
 // drive roots, nul -> /dev/null; a double-quoted command word or DOS path is
@@ -185,6 +201,7 @@ int pclose(std::FILE *fp);
 // -1 when the program cannot be started (not found counts as that).
 int spawnvp(int mode, const char *program, const char *const *words);
 void reapChildren();          // collect finished background children
+void forgetChild(int pid);    // a child nobody waits for: reapChildren collects it
 // Waits for a child that spawnvp started in no-wait mode, after ending it
 // (SIGTERM) when end is set: its exit status, or -1 when it is no such child.
 int finishChild(int pid, bool end);

@@ -6,6 +6,7 @@
 // nobody waits for ("start" lines, spawnvp in no-wait mode) are remembered and
 // reaped by reapChildren, which the process calls run first.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,16 +65,6 @@ int waitChild(pid_t pid) {
   return exitStatus(status);
 }
 
-// Called in the child between fork and exec.
-void childSignals() {
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
 // The environment as a vector of pointers for execve; keeps `store` alive.
 std::vector<char *> envPointers(std::vector<std::string> &store) {
   std::vector<char *> ptrs;
@@ -102,62 +93,20 @@ void beforeFork() {
 
 // Starts argv[0] (a host path) with the child environment. stdinNull gives it
 // /dev/null as standard input and a process group of its own (background).
-// The pid, or -1 with errno when it could not be started (exec failures are
-// reported back through a close-on-exec pipe).
+// The pid, or -1 with errno when it could not be started.
 pid_t startChild(const std::string &program, std::vector<std::string> &args, bool stdinNull) {
   std::vector<std::string> env = childEnvironment();
   std::vector<char *> envp = envPointers(env);
   std::vector<char *> argv;
+  argv.reserve(args.size() + 1);
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  // For a script without "#!": run it with sh, as execvp does.
-  std::string shell = "/bin/sh";
-  std::vector<char *> shArgv;
-  shArgv.push_back(shell.data());
-  std::string prog = program;
-  shArgv.push_back(prog.data());
-  for (size_t i = 1; i + 1 < argv.size(); ++i) shArgv.push_back(argv[i]);
-  shArgv.push_back(nullptr);
-
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) < 0) return -1;
-  beforeFork();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    const int e = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    errno = e;
-    return -1;
+  ChildSetup setup;
+  if (stdinNull) {
+    setup.nullIn = true;
+    setup.group = 0;
   }
-  if (pid == 0) {
-    ::close(report[0]);
-    childSignals();
-    if (stdinNull) {
-      ::setpgid(0, 0);
-      const int fd = ::open("/dev/null", O_RDONLY);
-      if (fd >= 0 && fd != 0) {
-        ::dup2(fd, 0);
-        ::close(fd);
-      }
-    }
-    ::execve(prog.c_str(), argv.data(), envp.data());
-    if (errno == ENOEXEC) ::execve(shell.c_str(), shArgv.data(), envp.data());
-    const int e = errno;
-    if (::write(report[1], &e, sizeof e) < 0) {}
-    ::_exit(127);
-  }
-  ::close(report[1]);
-  int e = 0;
-  ssize_t n;
-  while ((n = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {}
-  ::close(report[0]);
-  if (n == sizeof e) {
-    waitChild(pid);
-    errno = e;
-    return -1;
-  }
-  return pid;
+  return startProcess(program.c_str(), argv.data(), envp.data(), setup);
 }
 
 // The host program for a spawn: a word with a separator through the host
@@ -176,6 +125,65 @@ std::string findProgram(const std::string &word) {
 }
 
 }  // namespace
+
+int startProcess(const char *program, char *const argv[], char *const envp[], const ChildSetup &setup) {
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  if (int e = posix_spawnattr_init(&attr); e != 0) {
+    errno = e;
+    return -1;
+  }
+  if (int e = posix_spawn_file_actions_init(&actions); e != 0) {
+    posix_spawnattr_destroy(&attr);
+    errno = e;
+    return -1;
+  }
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (setup.group >= 0) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, setup.group);
+  }
+  if (setup.session) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attr, flags);
+  if (setup.nullAll) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+  } else if (setup.nullIn) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  // A descriptor already on its handle only loses close-on-exec.
+  const int targets[2][2] = {{setup.in, 0}, {setup.out, 1}};
+  for (const auto &t : targets) {
+    if (t[0] < 0) continue;
+    if (t[0] == t[1]) ::fcntl(t[0], F_SETFD, 0);
+    else posix_spawn_file_actions_adddup2(&actions, t[0], t[1]);
+  }
+  beforeFork();
+  pid_t pid = -1;
+  int e = posix_spawn(&pid, program, &actions, &attr, argv, envp);
+  if (e == ENOEXEC) {
+    std::vector<char *> shArgv;
+    char sh[] = "/bin/sh";
+    shArgv.push_back(sh);
+    shArgv.push_back(const_cast<char *>(program));
+    for (int i = 1; argv[0] && argv[i]; ++i) shArgv.push_back(argv[i]);
+    shArgv.push_back(nullptr);
+    e = posix_spawn(&pid, sh, &actions, &attr, shArgv.data(), envp);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (e != 0) {
+    errno = e;
+    return -1;
+  }
+  return pid;
+}
 
 // Searches a plain program name along the child's PATH (also used by the desktop).
 bool findHostProgram(const char *name, std::string &found) {
@@ -248,20 +256,15 @@ std::FILE *popen(const char *line, const char *mode) {
   std::vector<char *> envp = envPointers(env);
   char sh[] = "sh", dashC[] = "-c";
   char *argv[] = {sh, dashC, hostLine.data(), nullptr};
-  beforeFork();
-  const pid_t pid = ::fork();
+  ChildSetup setup;
+  (writing ? setup.in : setup.out) = theirs;
+  const pid_t pid = startProcess("/bin/sh", argv, envp.data(), setup);
   if (pid < 0) {
     const int e = errno;
     ::close(fds[0]);
     ::close(fds[1]);
     errno = e;
     return nullptr;
-  }
-  if (pid == 0) {
-    childSignals();
-    ::dup2(theirs, writing ? 0 : 1);
-    ::execve("/bin/sh", argv, envp.data());
-    ::_exit(127);
   }
   ::close(theirs);
   std::FILE *fp = ::fdopen(mine, writing ? "w" : "r");
@@ -322,6 +325,8 @@ int finishChild(int pid, bool end) {
   }
   return -1;
 }
+
+void forgetChild(int pid) { background().push_back(pid); }
 
 void reapChildren() {
   const int e = errno;
