@@ -299,8 +299,8 @@ void GetLine::listing_(Completion &comp) {
     putchr('\n');
   }
   prompt();
-  puts_between(offset, column(pos));
-  repaint_after(0);
+  drawnBlank();
+  refresh();
 }
 
 GetLine::Status GetLine::listing(int) {
@@ -353,13 +353,13 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
   int target = pos - n;
   while (target < pos && column(target) < offset) target += buffer.charCells(target);
   const int back = pos - target;
-  putbs(column(pos) - column(target));
   pos = target;
+  refresh();
   n -= back;
   // The cursor goes forward over what it went back over.
   const auto restore = [&] {
-    puts_between(column(pos), column(pos + back));
     pos += back;
+    refresh();
   };
 
   const int width = comp.maxlen() + 1;
@@ -414,25 +414,14 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
 
 void GetLine::replace_repaint_here(int n, const ZuString &s) {
   const int start = pos - n;
-  const int from = column(start), oldEnd = column(pos);
+  const int from = column(start);
   const int delta = buffer.replace(start, n, s.chars());
   if (delta == INT_MIN) return;
   pos += delta;
   const int end = column(pos);
-  if (end >= offset + width) {
-    putbs(oldEnd - offset);
-    offset = end - width;
-    puts_between(offset, end);
-  } else if (offset > from) {
-    putbs(oldEnd - offset);
-    // A word that shrank past the window's left edge: the window starts at
-    // the cursor, so that the cursor stays inside it.
-    if (offset > end) offset = end;
-    puts_between(offset, end);
-  } else {
-    putbs(oldEnd - from);
-    puts_between(from, end);
-  }
-  const int was = oldEnd - from, now = end - from;
-  repaint_after(now < was ? was - now : 1);
+  if (end >= offset + width) offset = end - width;
+  // A word that shrank past the window's left edge: the window starts at
+  // the cursor, so that the cursor stays inside it.
+  else if (offset > from && offset > end) offset = end;
+  refresh();
 }

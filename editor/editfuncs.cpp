@@ -1,6 +1,5 @@
 // The editing functions that keys are bound to. Each works on the buffer,
-// the cursor and the window, and keeps the screen in step through the
-// display primitives.
+// the cursor and the window; refresh() brings the screen in step.
 #include <cstring>
 #include <string>
 
@@ -14,57 +13,36 @@ bool white(char c) { return isWhite(static_cast<unsigned char>(c)); }
 // ---- movement ---------------------------------------------------------------
 
 // n cells back and forth; the window follows by columns.
+// Past the left edge the window moves as far as the cursor did.
 void GetLine::backward_(int n) {
   const int from = column(pos);
   pos -= n;
   const int to = column(pos);
-  if (to < offset) {
-    putbs(from - offset);
-    offset = offset - (from - to) > 0 ? offset - (from - to) : 0;
-    puts_between(offset, to);
-    repaint_after(0);
-  } else {
-    putbs(from - to);
-  }
+  if (to < offset) offset = offset - (from - to) > 0 ? offset - (from - to) : 0;
+  refresh();
 }
 
 // The window shows the character at the cursor whole (or one column after
 // the end).
 void GetLine::foreward_(int n) {
-  const int from = column(pos);
   pos += n;
-  const int to = column(pos);
-  const int need = to + (pos < buffer.len ? charWidth(pos) : 1);
-  if (need - offset < width) {
-    puts_between(from, to);
-  } else {
-    putbs(from - offset);
-    offset = need - width;
-    puts_between(offset, need);
-    putbs(need - to);
-  }
-  repaint_after(0);
+  const int need = column(pos) + (pos < buffer.len ? charWidth(pos) : 1);
+  if (need - offset >= width) offset = need - width;
+  refresh();
 }
 
 GetLine::Status GetLine::goto_head(int) {
-  putbs(column(pos) - offset);
   offset = 0;
   pos = 0;
-  repaint_after(0);
+  refresh();
   return CONTINUE;
 }
 
 GetLine::Status GetLine::goto_tail(int) {
   const int end = column(buffer.len);
-  if (end + 1 - offset < width) {
-    puts_between(column(pos), end);
-  } else {
-    putbs(column(pos) - offset);
-    offset = end - (width - 1);
-    puts_between(offset, end);
-    putbs(putspc(1));
-  }
+  if (end + 1 - offset >= width) offset = end - (width - 1);
   pos = buffer.len;
+  refresh();
   return CONTINUE;
 }
 
@@ -107,9 +85,8 @@ void GetLine::savekillring(int from, int to) {
 }
 
 GetLine::Status GetLine::erase(int) {
-  const int w = charWidth(pos);
   buffer.erase1(pos);
-  repaint_after(w);
+  refresh();
   return CONTINUE;
 }
 
@@ -123,19 +100,17 @@ GetLine::Status GetLine::backspace(int key) {
 
 GetLine::Status GetLine::erase_line(int) {
   savekillring(pos, buffer.len);
-  putbs(putspc(tail() - column(pos)));
   buffer.erase_line(pos);
+  refresh();
   return CONTINUE;
 }
 
 GetLine::Status GetLine::erase_before(int) {
-  const int old = column(pos);
-  putbs(old - offset);
   savekillring(0, pos);
   buffer.delroom(0, pos);
   pos = 0;
   offset = 0;
-  repaint_after(old);
+  refresh();
   return CONTINUE;
 }
 
@@ -145,29 +120,20 @@ GetLine::Status GetLine::erase_word(int) {
   for (int i = 0; i < pos; ++i)
     if (!white(buffer.chars[i]) && (i == 0 || white(buffer.chars[i - 1]))) start = i;
   const int n = pos - start;
-  const int from = column(start), to = column(pos);
-  if (from > offset) {
-    putbs(to - from);
-  } else {
-    putbs(to - offset);
-    offset = from;
-  }
+  const int from = column(start);
+  if (from <= offset) offset = from;
   savekillring(start, pos);
   buffer.delroom(start, n);
   pos -= n;
-  repaint_after(to - from);
+  refresh();
   return CONTINUE;
 }
 
 GetLine::Status GetLine::erase_all(int) {
-  const int end = tail();
-  const int at = column(pos);
-  putspc(end - at);
-  putbs(end - offset);
-  putbs(putspc(at - offset));
   pos = 0;
   offset = 0;
   buffer.erase_line(0);
+  refresh();
   return CONTINUE;
 }
 
@@ -183,25 +149,12 @@ GetLine::Status GetLine::erase_listing_or_bye(int key) {
 // ---- insertion --------------------------------------------------------------
 
 GetLine::Status GetLine::insert(int key) {
-  const int from = column(pos);
   const int n = buffer.insert1(key, pos);
   if (n == 0) return CONTINUE;
-  // A combining mark joins the character before it: that one is drawn again.
-  const int start = buffer.charStart(pos);
-  const int first = start < pos ? column(start) : from;
   pos += n;
-  const int to = column(pos);
-  const int need = to + (pos < buffer.len ? charWidth(pos) : 1);
-  if (need - offset > width || first < offset) {
-    putbs(from - offset);
-    offset = need - offset > width ? need - width : offset;
-    puts_between(offset, need);
-    putbs(need - to);
-  } else {
-    putbs(from - first);
-    puts_between(first, to);
-  }
-  repaint_after(0);
+  const int need = column(pos) + (pos < buffer.len ? charWidth(pos) : 1);
+  if (need - offset > width) offset = need - width;
+  refresh();
   return CONTINUE;
 }
 
@@ -323,8 +276,8 @@ GetLine::Status GetLine::vz_history(int key) {
 GetLine::Status GetLine::cls(int) {
   clear();
   prompt();
-  puts_between(offset, column(pos));
-  repaint_after(0);
+  drawnBlank();
+  refresh();
   return CONTINUE;
 }
 
@@ -343,13 +296,13 @@ GetLine::Status GetLine::do_nothing(int) { return CONTINUE; }
 // The screen changed its width: the line is drawn again in the new window,
 // the cursor in view.
 GetLine::Status GetLine::redraw(int) {
-  putbs(column(pos) - offset);
+  putbs(drawnCursor);
   redrawPrompt();
+  drawnUnknown();
   const int at = column(pos), end = column(buffer.len);
   if (end < width) offset = 0;
   else if (at < offset) offset = at;
   else if (at - offset >= width) offset = at - (width - 1);
-  puts_between(offset, at);
-  repaint_after(width);
+  refresh();
   return CONTINUE;
 }

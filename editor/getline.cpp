@@ -42,11 +42,13 @@ int GetLine::operator()(ZuString &line) {
     return -2;
   }
   start();
+  drawnBlank();
+  sealText.clear();
   if (!line.empty() && buffer.insert(line.chars(), 0) > 0) {
     pos = buffer.len;
     const int end = column(pos);
     if (end >= width) offset = end - width;
-    puts_between(offset, end);
+    refresh();
   }
   lastkey = 0;
   for (;;) {
@@ -218,86 +220,6 @@ int GetLine::puts_between(int from, int to) {
 int GetLine::putspc(int n) {
   for (int i = 0; i < n; ++i) putchr(' ');
   return n;
-}
-
-void GetLine::repaint_after(int extra) {
-  const int at = column(pos);
-  int printed = puts_between(at, column(buffer.len));
-  for (; extra > 0 && at + printed - offset < width; --extra, ++printed) putchr(' ');
-  putbs(printed);
-}
-
-int GetLine::insertHere(const char *s) {
-  const int n = buffer.insert(s, pos);
-  if (n == 0) return 0;
-  const int from = column(pos), to = column(pos + n);
-  // A combining mark first joins the character before it: that one is drawn again.
-  const int start = buffer.charStart(pos);
-  const int first = start < pos ? column(start) : from;
-  if (to < offset + width && first >= offset) {
-    putbs(from - first);
-    puts_between(first, to);
-    pos += n;
-    repaint_after(0);
-  } else if (to < offset + width) {
-    putbs(from - offset);
-    pos += n;
-    puts_between(offset, to);
-    repaint_after(0);
-  } else {
-    putbs(from - offset);
-    pos += n;
-    offset = to - width;
-    puts_between(offset, to);
-  }
-  return n;
-}
-
-void GetLine::replace_all_repaint(const char *s) {
-  putbs(column(pos) - offset);
-  const int old = printedSize();
-  buffer.replace(0, buffer.len, s);
-  pos = buffer.len;
-  const int end = column(pos);
-  offset = end + 1 >= width ? end - (width - 1) : 0;
-  puts_between(offset, end);
-  const int now = printedSize();
-  if (old > now) putbs(putspc(old - now));
-}
-
-int GetLine::printSeal(const char *s, int prev) {
-  putbs(prev);
-  if (!s) s = "";
-  const int sl = showText(s, static_cast<int>(std::strlen(s)));
-  int col = column(pos);
-  if (offset + width < col + sl) {
-    putbs(col - offset);
-    offset = col + sl - width > 0 ? col + sl - width : 0;
-    puts_between(offset, col);
-  }
-  int printed = 0;
-  std::string piece;
-  for (const char *p = s; *p;) {
-    const int n = ZuEncoding::utf8() ? ZuEncoding::charLen(p) : 1;
-    piece.clear();
-    const int w = showText(p, n, &piece);
-    if (printed + w > width || col + w > offset + width) break;
-    for (const char c : piece) putchr(static_cast<unsigned char>(c));
-    printed += w;
-    col += w;
-    p += n;
-  }
-  int blanks = 0;
-  for (int k = printed; col < offset + width && k < prev && k < width; ++k, ++col, ++blanks) putchr(' ');
-  putbs(blanks);
-  return printed;
-}
-
-void GetLine::eraseSeal(int prev) {
-  putbs(prev);
-  const int col = column(pos);
-  if (offset > col) offset = col;
-  repaint_after(prev);
 }
 
 int GetLine::printedSize() const {

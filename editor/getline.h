@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "editor/history.h"
 #include "foundation/zuhash.h"
@@ -87,6 +88,16 @@ class GetLine {
 
   Function which_command(int key) const;
   Status interpret(int key);
+
+  // The refresh path: draws the edit area from the buffer, the cursor, the
+  // window and the seal, writing what differs from what it drew last.
+  void refresh();
+  // The edit area is blank and the cursor at its left edge (after a prompt).
+  void drawnBlank();
+  // The same when what the edit area shows is not known: all is drawn again.
+  void drawnUnknown();
+  // What the window shows, one entry per column, and the cursor's column.
+  void layout(std::vector<std::string> &cols, int &cursor) const;
 
   // Display primitives.
   int puts_between(int from, int to);
@@ -182,6 +193,13 @@ class GetLine {
   // The candidates of a Tab that added nothing, for the listing that the
   // next Tab asks for: a large directory is then read once, not twice.
   Completion *kept = nullptr;
+
+  // What refresh() drew last, one entry per column, and where it left the
+  // cursor; the text shown over the columns right of the cursor.
+  std::vector<std::string> drawn, laidOut;
+  int drawnCursor = 0;
+  std::string sealText;
+  void moveTo(int column);
 
   void backward_(int n);
   void foreward_(int n);

@@ -61,6 +61,7 @@ class ColumnLine : public GetLine {
     width = w;
     history_index = history.size();
     history << ZuString();
+    drawnBlank();
   }
   void feed(std::vector<int> ks) {
     keys = std::move(ks);

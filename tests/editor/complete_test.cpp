@@ -332,11 +332,18 @@ TEST_F(Complete, CyclingForwardBackwardEscEnterAndOtherKeys) {
     e(l);
     EXPECT_EQ(std::string(l.chars()), row.line) << render(e.out).back();
   }
-  ScriptedEditor shown;
+  // The screen as the last key is read: the candidate over the word.
+  struct Shown : ScriptedEditor {
+    std::string atEnd;
+    int getkey() override {
+      if (keys.empty() && atEnd.empty()) atEnd = render(out).back();
+      return ScriptedEditor::getkey();
+    }
+  } shown;
   for (int k : {int('x'), int(' '), int('a'), next, next}) shown.keys.push_back(k);
   ZuString l;
   shown(l);
-  EXPECT_NE(shown.out.find("a2 [2/3]"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.atEnd, "> x a2 [2/3]");
 }
 
 TEST(CompletePair, ComparesByFirstWithoutCase) {

@@ -100,7 +100,7 @@ TEST(Display, SealThatDoesNotFitScrollsTheWindow) {
   EXPECT_EQ(ed.visible(), "cdef");
 }
 
-TEST(Display, AccessorsAndRepaintAfterBlankOnlyInsideTheWindow) {
+TEST(Display, AccessorsAndARepaintOfNothingNew) {
   ScriptedLine ed;
   ed.begin(10);
   ed.type("abcdefghijklmn");
@@ -112,8 +112,8 @@ TEST(Display, AccessorsAndRepaintAfterBlankOnlyInsideTheWindow) {
   EXPECT_EQ(ed.width, 40);
   ed.width = 10;
   ed.bytes = 0;
-  ed.repaint_after(5);   // one column left in the window: one blank and back
-  EXPECT_EQ(ed.bytes, 2);
+  ed.repaint_after(5);   // nothing changed: nothing written
+  EXPECT_EQ(ed.bytes, 0);
   EXPECT_CONSISTENT(ed);
 }
 

@@ -64,6 +64,7 @@ class ScriptedLine : public GetLine {
     width = w;
     history_index = history.size();
     history << ZuString();
+    drawnBlank();
     lastkey = 0;
   }
   // Queues keys and runs them, so that functions reading keys of their own

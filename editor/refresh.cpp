@@ -1,0 +1,140 @@
+// The one way the edit line reaches the screen. The editing functions change
+// the buffer, the cursor and the window; refresh() lays out what the edit
+// area must show from that state, compares it with what it drew last and
+// writes only the columns that differ. Laying out walks the window, not the
+// line, so a key costs the visible text at any line length.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/getline.h"
+#include "foundation/encoding.h"
+
+void GetLine::drawnBlank() {
+  drawn.assign(width > 0 ? width : 0, " ");
+  drawnCursor = 0;
+}
+
+// No column of a layout holds a control byte: every column differs.
+void GetLine::drawnUnknown() {
+  drawn.assign(width > 0 ? width : 0, "\x01");
+  drawnCursor = 0;
+}
+
+// One entry per column of the window: a character's bytes on its first
+// column, nothing on the further columns of a wide one. A character cut by
+// an edge shows '^' on its part at the left edge and '$' on its part at the
+// right; the seal covers the columns right of the cursor.
+void GetLine::layout(std::vector<std::string> &cols, int &cursor) const {
+  const int w = width > 0 ? width : 0;
+  cols.assign(w, " ");
+  const int at = column(pos);
+  cursor = at - offset;
+  int i = pos < buffer.len ? buffer.charStart(pos) : buffer.len;
+  int col = at;
+  while (col > offset && i > 0) {
+    i = buffer.charStart(i - 1);
+    col -= shown(i);
+  }
+  std::string text;
+  for (; i < buffer.len && col < offset + w; i += buffer.charCells(i)) {
+    text.clear();
+    const int cw = shown(i, &text);
+    const int c = col - offset;
+    if (c >= 0 && c + cw <= w) {
+      cols[c] = text;
+      for (int k = 1; k < cw; ++k) cols[c + k].clear();
+    } else {
+      for (int k = c < 0 ? 0 : c; k < c + cw && k < w; ++k) cols[k] = c < 0 ? "^" : "$";
+    }
+    col += cw;
+  }
+  if (sealText.empty()) return;
+  int c = cursor;
+  for (const char *p = sealText.c_str(); *p && c < w;) {
+    const int n = ZuEncoding::utf8() ? ZuEncoding::charLen(p) : 1;
+    text.clear();
+    const int cw = showText(p, n, &text);
+    if (cw <= 0 || c + cw > w) break;
+    cols[c] = text;
+    for (int k = 1; k < cw; ++k) cols[c + k].clear();
+    c += cw;
+    p += n;
+  }
+  // The rest of a wide character the seal half covers is blank.
+  for (int k = c; k < w && cols[k].empty(); ++k) cols[k] = " ";
+  cursor = c;
+}
+
+void GetLine::moveTo(int target) {
+  if (drawnCursor > target) {
+    putbs(drawnCursor - target);
+  } else {
+    for (int c = drawnCursor; c < target; ++c)
+      for (const char ch : drawn[c]) putchr(static_cast<unsigned char>(ch));
+  }
+  drawnCursor = target;
+}
+
+void GetLine::refresh() {
+  if (static_cast<int>(drawn.size()) != (width > 0 ? width : 0)) drawnBlank();
+  int cursor = 0;
+  layout(laidOut, cursor);
+  const int w = static_cast<int>(laidOut.size());
+  int a = 0, b = w;
+  while (a < w && laidOut[a] == drawn[a]) ++a;
+  while (b > a && laidOut[b - 1] == drawn[b - 1]) --b;
+  if (a < b) {
+    // Whole characters only: the terminal cannot start or end in the
+    // middle of a wide one.
+    while (a > 0 && (laidOut[a].empty() || drawn[a].empty())) --a;
+    while (b < w && (laidOut[b].empty() || drawn[b].empty())) ++b;
+    moveTo(a);
+    for (int c = a; c < b; ++c)
+      for (const char ch : laidOut[c]) putchr(static_cast<unsigned char>(ch));
+    drawnCursor = b;
+  }
+  drawn.swap(laidOut);
+  moveTo(cursor);
+}
+
+// ---- the display primitives, on the refresh path --------------------------
+
+void GetLine::repaint_after(int) { refresh(); }
+
+int GetLine::insertHere(const char *s) {
+  const int n = buffer.insert(s, pos);
+  if (n == 0) return 0;
+  pos += n;
+  // The cursor stands right of the text, at the window's edge at most.
+  const int to = column(pos);
+  if (to >= offset + width) offset = to - width;
+  refresh();
+  return n;
+}
+
+void GetLine::replace_all_repaint(const char *s) {
+  buffer.replace(0, buffer.len, s);
+  pos = buffer.len;
+  const int end = column(pos);
+  offset = end + 1 >= width ? end - (width - 1) : 0;
+  refresh();
+}
+
+int GetLine::printSeal(const char *s, int) {
+  if (!s) s = "";
+  const int sl = showText(s, static_cast<int>(std::strlen(s)));
+  const int col = column(pos);
+  if (offset + width < col + sl) offset = col + sl - width > 0 ? col + sl - width : 0;
+  if (offset > col) offset = col;
+  sealText = s;
+  refresh();
+  return drawnCursor - (col - offset);
+}
+
+void GetLine::eraseSeal(int) {
+  sealText.clear();
+  const int col = column(pos);
+  if (offset > col) offset = col;
+  refresh();
+}
