@@ -316,12 +316,7 @@ int cmd_source(TovdosShell &shell, const ZuString &args) {
   return 0;
 }
 
-int cmd_goto(TovdosShell &shell, const ZuString &args) {
-  ZuString label(args);
-  label.trim();
-  shell.goLabel(label);
-  return 0;
-}
+int cmd_goto(TovdosShell &shell, const ZuString &args) { return shell.jump(args); }
 
 int cmd_shift(TovdosShell &shell, const ZuString &) {
   shell.shift();

@@ -76,7 +76,7 @@ int cmd_foreach(TovdosShell &shell, const ZuString &args) {
     properties.put(var, new ZuString(*values.str(i)));
     const int r = shell.runNested(*body);
     body->rewind();
-    if (r < 0) break;
+    if (r != 0) break;   // failed, or a goto left the loop
   }
   if (saved) properties.put(var, saved.release());
   else properties.remove(var);

@@ -24,6 +24,22 @@ const ZuString *BufferedShell::argv(int n) const {
   return args && n >= 0 && n < args->size() ? args->str(n) : &noArgument;
 }
 
+int BufferedShell::goLabel(ZuString &name) {
+  if (!subroutine) return -1;
+  for (int i = 0; i < statements.size(); ++i) {
+    ZuString line(*statements.str(i));
+    line.trim();
+    if (line.at(0) != ':') continue;
+    ZuString label(line.chars() + 1);
+    label.trim();
+    if (label.icompare(name) == 0) {
+      cursor = i + 1;
+      return 0;
+    }
+  }
+  return -1;   // the caller's script may have it
+}
+
 void BufferedShell::setArgv(ZuVector *v) {
   delete args;
   args = v;
@@ -42,8 +58,11 @@ int BufferedShell::call(TovdosShell &caller, ZuVector *v) {
   hereDocFile.erase();
   args = v;
   cursor = 0;
+  const bool outerSubroutine = subroutine;
+  subroutine = true;
 
   const int r = caller.runNested(*this);
+  subroutine = outerSubroutine;
 
   delete args;
   args = outerArgs;

@@ -15,6 +15,8 @@ class BufferedShell : public TovdosShell {
   bool operator!() const override { return cursor >= statements.size(); }
   int argc() const override;
   const ZuString *argv(int n) const override;
+  // A subroutine's run jumps to a label of its own body; a loop body has none.
+  int goLabel(ZuString &name) override;
   const char *className() const override { return "BufferedShell"; }
 
   int size() const { return statements.size(); }
@@ -38,6 +40,7 @@ class BufferedShell : public TovdosShell {
   ZuVector *args = nullptr;
   int cursor = 0;
   int version = 0;   // counts replaceBody
+  bool subroutine = false;   // running as a call
 };
 
 // Reads a body through shell.readcommand until the closing word (or brace).

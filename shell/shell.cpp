@@ -159,8 +159,9 @@ int TovdosShell::mainloop() {
     }
     ZuString cmd;
     if (readcommand(cmd) < 0) break;
-    if (interpret(cmd) == -1) {
+    if (interpret(cmd) == -1 || endLoop) {
       if (host::interruptPending()) result = -2;
+      endLoop = false;
       break;
     }
   }
@@ -224,16 +225,37 @@ class HandlesFollowWriters {
 
 int TovdosShell::runNested(TovdosShell &nested) {
   int r;
+  TovdosShell *const outerRunBy = nested.runBy;   // a recursive call runs the same body
   {
     const HandlesFollowWriters handles(*this);
     nested.exitCode = exitCode;
     nested.lastResult = 0;
+    nested.runBy = this;
     r = nested.mainloop();
+    nested.runBy = outerRunBy;
     exitCode = nested.exitCode;
     lastResult = nested.lastResult;
   }
   if (r < 0) fail();
-  return r;
+  if (r < 0 || nested.passedLabel.empty()) return r;
+  const ZuString label(nested.passedLabel);
+  nested.passedLabel.erase();
+  if (jump(label) != 0) endLoop = true;
+  return 1;
+}
+
+int TovdosShell::jump(const ZuString &label) {
+  ZuString name(label);
+  name.trim();
+  const int r = goLabel(name);
+  if (r == 0) return 0;
+  if (r == -1 && runBy) {
+    passedLabel = name;
+    return -1;
+  }
+  *err() << name << ": no such label.\n";
+  fail();
+  return r == -1 ? 0 : -1;   // the keyboard or one line goes on; a script ends
 }
 
 int TovdosShell::interpretNested(const ZuString &line) {
@@ -275,7 +297,7 @@ int TovdosShell::interpret(const ZuString &command) {
       // A part of the chain that does not run leaves the result as it is,
       // so "||" after a failed "&&" part runs.
       if (!skip) lastRun = interpret1(ZuString(s + start, i - start));
-      if (lastRun == -1) return -1;              // exit (or Ctrl-C) ends the chain too
+      if (lastRun == -1 || endLoop) return -1;   // exit (or Ctrl-C, a goto) ends the chain too
       if (NestingLevel::unwinding()) return 0;   // the loop ends or goes on
       skip = (c == '&') == (lastResult != 0);
       i += 2;

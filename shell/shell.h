@@ -59,6 +59,8 @@ class TovdosShell : public ZuObject {
   virtual bool operator!() const = 0;
   virtual operator const void *() const { return !*this ? nullptr : this; }
   virtual int setLabel(ZuString &) { return -1; }
+  // 0 when the next line read is the one after the label; -1 for a shell
+  // without labels of its own; -2 when it has labels but not this one.
   virtual int goLabel(ZuString &) { return -1; }
   virtual int argc() const { return 0; }
   virtual const ZuString *argv(int) const { return nullptr; }
@@ -107,9 +109,14 @@ class TovdosShell : public ZuObject {
   void setExitStatus(int s) { lastResult = exitCode = s; }
   // Runs nested's loop as this shell's command: it starts from this shell's
   // status and leaves its own behind, and its output and error output, of
-  // built-ins and programs alike, go where this shell's writers go. 0, or -1
-  // when the nesting limit refused or ended it (the command failed).
+  // built-ins and programs alike, go where this shell's writers go. 0; -1
+  // when the nesting limit refused or ended it (the command failed); 1 when a
+  // goto left it (a loop stops repeating it).
   int runNested(TovdosShell &nested);
+  // goto LABEL: 0 when this shell goes on at the label; -1 when its loop
+  // ends, to hand the label to the shell that runs it (a loop or subroutine
+  // body, eval) or because it was found nowhere (after the message).
+  int jump(const ZuString &label);
   // Runs a line given as text as the command of a one-line if or else: one
   // nesting level. The result of interpret.
   int interpretNested(const ZuString &line);
@@ -155,6 +162,9 @@ class TovdosShell : public ZuObject {
   Writer *out_;
   Writer *err_;
   Reader *in_;
+  TovdosShell *runBy = nullptr;   // the shell whose command runs this one's loop
+  ZuString passedLabel;           // a goto's label, handed on to runBy
+  bool endLoop = false;           // a goto found no label: the script ends
   int exitCode = 0;
   int lastResult = 0;
   TovdosShell *parent;

@@ -56,7 +56,7 @@ int ScriptShell::goLabel(ZuString &label) {
     if (label == name) return 0;
   }
   file.setpos(back);
-  return 0;
+  return -2;
 }
 
 int ScriptShell::argc() const { return args.size(); }

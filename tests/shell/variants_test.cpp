@@ -62,7 +62,7 @@ TEST_F(Script, LabelsJumpBackAndSearchAhead) {
   // "nowhere" is not found: the search reaches the end and the script stays
   // where it was.
   ZuString nowhere("nowhere");
-  EXPECT_EQ(shell.goLabel(nowhere), 0);
+  EXPECT_EQ(shell.goLabel(nowhere), -2);
   EXPECT_EQ(next(shell), ":LOOP");
   EXPECT_EQ(next(shell), "five");
   EXPECT_EQ(next(shell), "<end>");
