@@ -78,7 +78,7 @@ VALGRIND ?= valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-k
 # Under valgrind argv[0] is the program's path, the environment holds
 # valgrind's own variables and /proc/PID/exe is valgrind: cases that show
 # or run these are left out.
-VALGRIND_EXCLUDE ?= set-environment|option-f-missing|option-unknown|option-long-unknown|startup-program-dir|temp-signals|shared-output-order|file-size-limit|utf8-long-piped-line
+VALGRIND_EXCLUDE ?= set-environment|invoke-by-programs|login-argv0|option-f-missing|option-unknown|option-long-unknown|startup-program-dir|temp-signals|shared-output-order|file-size-limit|utf8-long-piped-line
 # (A dynamic tovdos: valgrind cannot follow the heap of a static program.)
 check-valgrind:
 	@$(DEPS) test

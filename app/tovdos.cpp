@@ -18,6 +18,15 @@ ZuString rcFileName;
 
 namespace {
 
+// How the shell was asked to run: -i, -s, and -l or a program name that
+// starts with "-" (a login shell, as login and sshd start one).
+bool forceInteractive = false;
+bool commandsFromInput = false;
+bool loginShell = false;
+
+void runLoginScript();
+int unknownOption(const char *word);
+
 // Option handlers: i stands on the option and is moved past the words it
 // consumes. 0 goes on; otherwise the program ends with the result - 1.
 typedef int (*OptionHandler)(int argc, char **argv, int &i);
@@ -65,6 +74,35 @@ int optRcFile(int argc, char **argv, int &i) {
   }
   rcFileName = file;
   return 0;
+}
+
+// -c LINE [NAME [ARG...]]: as -e, with NAME as %0 and the ARGs as %1 ...,
+// the way programs run $SHELL -c.
+int optCommand(int argc, char **argv, int &i) {
+  if (i + 1 >= argc) return usageError("-c needs commandline.\n");
+  OneLineShell shell(argv[++i]);
+  shell.addArgv(i + 1 < argc ? argv[i + 1] : "tovdos");
+  for (int k = i + 2; k < argc; ++k) shell.addArgv(argv[k]);
+  i = argc;
+  if (loginShell) runLoginScript();
+  shell.mainloop();
+  return endWith(shell);
+}
+
+// -i, -l, -s and -c, also together in one word ("-lc", as in "bash -lc").
+int optShellFlags(int argc, char **argv, int &i) {
+  const char *word = argv[i];
+  bool command = false;
+  for (const char *p = word + 1; *p; ++p) {
+    switch (*p) {
+      case 'i': forceInteractive = true; break;
+      case 'l': loginShell = true; break;
+      case 's': commandsFromInput = true; break;
+      case 'c': command = true; break;
+      default: return unknownOption(word);
+    }
+  }
+  return command ? optCommand(argc, argv, i) : 0;
 }
 
 int optEval(int argc, char **argv, int &i) {
@@ -130,13 +168,18 @@ const char usage[] =
     "  -e LINE              run one command line and end\n"
     "  -f SCRIPT [ARG...]   run a script (%0 = SCRIPT, %1... = ARG) and end\n"
     "  -fx SCRIPT [ARG...]  as -f, from the line after the first with \"#!\" and \"tov\"\n"
+    "  -c LINE [NAME ARG...]\n"
+    "                       as -e, with %0 = NAME, %1... = ARG (as sh -c)\n"
+    "  -s [ARG...]          read commands from standard input (%1... = ARG)\n"
+    "  -i                   the interactive shell, also with -s and no terminal\n"
+    "  -l                   a login shell: the login script (_tovlogin) first\n"
     "  -DNAME[=VALUE]       set an option first (-D alone sets \"debug\")\n"
     "  -r FILE              use FILE as the start-up script\n"
     "  -a                   define the default aliases (ls, mv, cp, rmdir, rm)\n"
     "  -h, --help           show this summary and end\n"
     "      --version        show the name and version and end\n"
     "\n"
-    "Without -e or -f: the start-up script (_tovmel, _tovrin2 or _tov), then the\n"
+    "Without -e, -c or -f: the start-up script (_tovmel, _tovrin2 or _tov), then the\n"
     "interactive shell; other words are the start-up script's %1, %2, ...\n"
     "At the prompt, \"help\" lists the built-in commands; \"man tovdos\" tells more.\n"
     "Report problems to the tovdos issue tracker, with what tovdos --version says.\n";
@@ -198,6 +241,49 @@ void findRcFile(const char *program) {
   }
 }
 
+// Runs a start-up or login script with %0 = its name, %1 ... = args, Ctrl-C
+// at its default action. A script that ends with exit only ends itself.
+void runStartScript(const ZuString &name, const ZuVector *args) {
+  host::interruptDefault();
+  ScriptShell script(name.chars());
+  script.addArgv(name);
+  for (int k = 0; args && k < args->size(); ++k) script.addArgv(*args->str(k));
+  script.mainloop();
+}
+
+// The login script: _tovlogin in the home directory, else in
+// $XDG_CONFIG_HOME/tovdos (~/.config/tovdos without it). It runs only when
+// it is the user's (or root's) and nobody else may write it.
+void runLoginScript() {
+  static const char name[] = "_tovlogin";
+  const char *home = getEnv("HOME");
+  ZuString homeDir(home ? home : "");
+  homeDir.trim();
+  ZuString candidates[2];
+  if (!homeDir.empty()) candidates[0] << homeDir << '\\' << name;
+  const char *config = getEnv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') {
+    std::string dos;
+    host::toDos(config, dos);
+    candidates[1] << dos.c_str() << "\\tovdos\\" << name;
+  } else if (!homeDir.empty()) {
+    candidates[1] << homeDir << "\\.config\\tovdos\\" << name;
+  }
+  for (ZuString &c : candidates) {
+    host::FileStatus st;
+    if (c.empty() || host::stat(c.chars(), st) != 0 || st.isDir) continue;
+    if (!st.trusted) {
+      std::string full;
+      conErr << (host::fullpath(c.chars(), full) == 0 ? full.c_str() : c.chars())
+             << ": login script not run: it belongs to another user or others may write it.\n";
+      continue;
+    }
+    c.slash2yen();
+    runStartScript(c, nullptr);
+    return;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -206,6 +292,7 @@ int main(int argc, char **argv) {
   properties.put("tovtype", new ZuString("TOVAS2"));
   ZuEncoding::update();
 
+  if (argv[0] && argv[0][0] == '-') loginShell = true;
   ZuVector scriptArgs;
   for (int i = 1; i < argc; ++i) {
     const char *word = argv[i];
@@ -220,6 +307,10 @@ int main(int argc, char **argv) {
       case 'e': handler = optEval; break;
       case 'f': handler = optScript; break;
       case 'a': handler = optAlias; break;
+      case 'c':
+      case 'i':
+      case 'l':
+      case 's': handler = optShellFlags; break;
       case 'h': handler = optHelp; break;
       case '-': handler = optLong; break;
       default: break;
@@ -228,9 +319,24 @@ int main(int argc, char **argv) {
     if (r != 0) return r - 1;
   }
 
+  // Commands from a pipe or file: no banner, prompt or start-up script.
+  if (commandsFromInput && !forceInteractive && !host::stdinIsTerminal()) {
+    if (loginShell) runLoginScript();
+    ScriptShell input;
+    if (input.openStandardInput() != 0) {
+      conErr << "tovdos: can't read standard input.\n";
+      return 1;
+    }
+    input.addArgv(argv[0]);
+    for (int k = 0; k < scriptArgs.size(); ++k) input.addArgv(*scriptArgs.str(k));
+    input.mainloop();
+    return endWith(input) - 1;
+  }
+
   conOut << "\x1b[2J" << tovdosBanner();
   ZuDir::set_default_special_folder();
 
+  if (loginShell) runLoginScript();
   if (rcFileName.empty()) findRcFile(argv[0]);
   if (!rcFileName.empty()) {
     rcFileName.slash2yen();

@@ -1,6 +1,8 @@
 // Input streams: script files, standard input and command output.
 #include "io/reader.h"
 
+#include <unistd.h>
+
 #include "io/writer.h"
 #include "platform/host.h"
 
@@ -89,6 +91,20 @@ int FileReader::open(const char *path) {
   std::fflush(stdout);   // the file may be where standard output goes
   fp_ = host::fopen(path, "r");
   return fp_ ? 0 : -1;
+}
+
+int FileReader::openStandardInput() {
+  close();
+  crlf_ = true;
+  const int fd = host::dupSaved(0);
+  if (fd < 0) return -1;
+  fp_ = ::fdopen(fd, "r");
+  if (!fp_) {
+    ::close(fd);
+    return -1;
+  }
+  std::setvbuf(fp_, nullptr, _IONBF, 0);
+  return 0;
 }
 
 void FileReader::close() {

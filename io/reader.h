@@ -35,6 +35,9 @@ class FileReader : public StreamReader {
   explicit FileReader(const char *path) { open(path); }
   ~FileReader() override { close(); }
   int open(const char *path);      // 0, or -1
+  // Standard input, read a byte at a time so that the programs a script
+  // starts read on where the script's lines end. 0, or -1.
+  int openStandardInput();
   void close();
   int getpos(std::fpos_t &pos);
   int setpos(std::fpos_t &pos);

@@ -16,6 +16,11 @@ int ScriptShell::open(const char *path) {
   return opened ? 0 : -1;
 }
 
+int ScriptShell::openStandardInput() {
+  opened = file.openStandardInput() == 0;
+  return opened ? 0 : -1;
+}
+
 int ScriptShell::addArgv(const ZuString &arg) { return args.append(new ZuString(arg)); }
 
 int ScriptShell::readline(ZuString &line) {
@@ -84,4 +89,20 @@ bool OneLineShell::operator!() const {
   if (!commandLine.empty()) return false;
   const TovdosShell *p = parentShell();
   return p ? !*p : true;
+}
+
+int OneLineShell::addArgv(const ZuString &arg) {
+  withArgs = true;
+  return args.append(new ZuString(arg));
+}
+
+int OneLineShell::argc() const { return withArgs ? args.size() : TovdosShell::argc(); }
+
+const ZuString *OneLineShell::argv(int n) const {
+  if (!withArgs) return TovdosShell::argv(n);
+  return n >= 0 && n < args.size() ? args.str(n) : &noArgument;
+}
+
+void OneLineShell::shift() {
+  if (args.size() > 0) delete args.shift();
 }

@@ -19,6 +19,7 @@ class ScriptShell : public TovdosShell {
   explicit ScriptShell(const char *path);
   ~ScriptShell() override;
   int open(const char *path);           // 0 or -1
+  int openStandardInput();              // 0 or -1
   int addArgv(const ZuString &arg);
 
   int readline(ZuString &line) override;
@@ -47,7 +48,15 @@ class OneLineShell : public TovdosShell {
   int readline(ZuString &line) override;
   bool operator!() const override;
   const char *className() const override { return "OneLineShell"; }
+  // With arguments (tovdos -c LINE NAME ARG...) the line has %0, %1, ...;
+  // without, %1 stays as typed (tovdos -e, eval).
+  int addArgv(const ZuString &arg);
+  int argc() const override;
+  const ZuString *argv(int n) const override;
+  void shift() override;
 
  private:
   ZuString commandLine;
+  ZuVector args;
+  bool withArgs = false;
 };
