@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -13,5 +14,24 @@ void shellLine(const char *line, std::string &out);
 std::string runtimeWord(const char *word, bool command);
 // Double quotes group and are removed; two in a row inside quotes give one.
 std::string unquote(const std::string &host);
+
+}  // namespace host
+
+namespace host {
+
+// The words of a line that holds nothing but plain words for sh: blanks
+// between them, no quote, operator, expansion, wildcard or comment. False
+// for any other line, and for one without words.
+bool plainWords(const std::string &line, std::vector<std::string> &words);
+// A host command line that sh would run as one program with these words,
+// and the program sh would find: false for anything else (a built-in or
+// reserved word of sh, an assignment, a program not found or not runnable).
+bool directCommand(const std::string &line, std::vector<std::string> &words, std::string &program);
+// The environment sh gives the programs it starts.
+std::vector<std::string> shEnvironment();
+// What sh writes to standard error for a program that ended with `status`
+// (a wait status): the signal's name, for one that a signal other than
+// SIGINT and SIGPIPE ended, else nothing.
+std::string shSignalMessage(int status);
 
 }  // namespace host

@@ -55,14 +55,19 @@ int exitStatus(int status) {
 // The terminal's Ctrl-C reaches the program and the shell alike. It stops
 // the shell's script only when it ended the program: a program that took it
 // as a key of its own (an editor, an interpreter's prompt) keeps it.
-int waitChild(pid_t pid) {
+int waitStatus(pid_t pid) {
   const bool before = interruptPending();
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
   if (!before && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)) takeInterrupt();
-  return exitStatus(status);
+  return status;
+}
+
+int waitChild(pid_t pid) {
+  const int status = waitStatus(pid);
+  return status < 0 ? -1 : exitStatus(status);
 }
 
 // The environment as a vector of pointers for execve; keeps `store` alive.
@@ -72,6 +77,28 @@ std::vector<char *> envPointers(std::vector<std::string> &store) {
   for (auto &s : store) ptrs.push_back(s.data());
   ptrs.push_back(nullptr);
   return ptrs;
+}
+
+// A line that sh would run as one program, run without sh: the exit status,
+// or -1 when it is not such a line or the program could not be started
+// (sh then runs it and says why).
+int runDirect(const std::string &line) {
+  std::vector<std::string> words;
+  std::string program;
+  if (!directCommand(line, words, program)) return -1;
+  std::vector<std::string> env = shEnvironment();
+  std::vector<char *> envp = envPointers(env);
+  std::vector<char *> argv;
+  argv.reserve(words.size() + 1);
+  for (auto &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = startProcess(program.c_str(), argv.data(), envp.data(), ChildSetup{});
+  if (pid < 0) return -1;
+  const int status = waitStatus(pid);
+  if (status < 0) return -1;
+  const std::string said = shSignalMessage(status);
+  if (!said.empty() && ::write(2, said.data(), said.size()) < 0) {}
+  return exitStatus(status);
 }
 
 std::string childPath() {
@@ -222,6 +249,13 @@ int system(const char *line) {
   }
   std::string hostLine;
   shellLine(p, hostLine);
+  if (!start) {
+    const int direct = runDirect(hostLine);
+    if (direct >= 0) {
+      errno = 0;
+      return direct;
+    }
+  }
   std::vector<std::string> args = {"sh", "-c", hostLine};
   const pid_t pid = startChild("/bin/sh", args, start);
   if (pid < 0) return -1;

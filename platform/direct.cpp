@@ -1,0 +1,146 @@
+// Lines that need no /bin/sh: a simple command of plain words whose program
+// is found on PATH is started directly, with what sh would have given it
+// (the words, the environment as sh exports it, the message sh writes for a
+// program that a signal ended). Anything else, and anything that goes wrong,
+// is left to sh, which keeps its own messages and statuses.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cmdline.h"
+#include "platform/host.h"
+
+extern char **environ;
+
+namespace host {
+
+namespace {
+
+// Built-ins and reserved words of the sh family (dash, bash as sh): sh runs
+// these itself, or reads them as syntax, whatever PATH holds.
+constexpr const char *shOwnWords[] = {
+    ".", ":", "alias", "bg", "bind", "break", "builtin", "caller", "case", "cd", "chdir", "command",
+    "compgen", "complete", "compopt", "continue", "declare", "dirs", "disown", "do", "done", "echo",
+    "elif", "else", "enable", "esac", "eval", "exec", "exit", "export", "false", "fc", "fg", "fi",
+    "for", "function", "getopts", "hash", "help", "history", "if", "in", "jobs", "kill", "let",
+    "local", "logout", "mapfile", "popd", "printf", "pushd", "pwd", "read", "readarray", "readonly",
+    "return", "select", "set", "shift", "shopt", "source", "suspend", "test", "then", "time", "times",
+    "trap", "true", "type", "typeset", "ulimit", "umask", "unalias", "unset", "until", "wait", "while",
+};
+
+// A byte that means only itself to sh wherever it stands in a word.
+bool plainByte(unsigned char c) {
+  return std::isalnum(c) || c >= 0x80 || std::strchr("/.-_,:@%+=", c) != nullptr;
+}
+
+bool regularExecutable(const std::string &path) {
+  struct ::stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The program sh would run for a command word holding no "/": the first
+// regular file it may execute along PATH (an empty element is the current
+// directory). A PATH that sh reads in its own way ("%" marks) is left to it.
+bool searchPath(const std::string &name, std::string &program) {
+  const char *path = std::getenv("PATH");
+  if (!path) return false;
+  const std::string list = hostPathList(path);
+  if (list.find('%') != std::string::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = std::min(list.find(':', start), list.size());
+    std::string candidate = end > start ? list.substr(start, end - start) : std::string(".");
+    candidate += '/';
+    candidate += name;
+    if (regularExecutable(candidate)) {
+      program = candidate;
+      return true;
+    }
+    if (end == list.size()) return false;
+    start = end + 1;
+  }
+}
+
+bool validName(const char *s, size_t n) {
+  if (n == 0 || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (size_t i = 1; i < n; ++i)
+    if (!(std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) return false;
+  return true;
+}
+
+}  // namespace
+
+bool plainWords(const std::string &line, std::vector<std::string> &words) {
+  words.clear();
+  std::string word;
+  for (const char c : line) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else if (plainByte(static_cast<unsigned char>(c))) {
+      word += c;
+    } else {
+      return false;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return !words.empty();
+}
+
+bool directCommand(const std::string &line, std::vector<std::string> &words, std::string &program) {
+  if (!plainWords(line, words)) return false;
+  const std::string &name = words[0];
+  if (name.find('=') != std::string::npos) return false;   // an assignment for sh
+  for (const char *own : shOwnWords)
+    if (name == own) return false;
+  if (name.find('/') == std::string::npos) return searchPath(name, program);
+  program = name;
+  return regularExecutable(program);
+}
+
+std::vector<std::string> shEnvironment() {
+  std::vector<std::string> env = childEnvironment();
+  // sh exports only what it can hold as a variable, and PWD as the current
+  // directory: the value it got when that names the directory, else the
+  // directory's name.
+  std::string pwd;
+  size_t kept = 0;
+  for (size_t i = 0; i < env.size(); ++i) {
+    const std::string &e = env[i];
+    const size_t eq = e.find('=');
+    if (eq == std::string::npos || !validName(e.c_str(), eq)) continue;
+    if (eq == 3 && e.compare(0, 4, "PWD=") == 0) {
+      pwd = e.substr(4);
+      continue;
+    }
+    if (kept != i) env[kept] = std::move(env[i]);
+    ++kept;
+  }
+  env.resize(kept);
+  struct ::stat dot, named;
+  const bool same = !pwd.empty() && pwd[0] == '/' && ::stat(".", &dot) == 0 && ::stat(pwd.c_str(), &named) == 0 &&
+                    dot.st_dev == named.st_dev && dot.st_ino == named.st_ino;
+  if (!same) {
+    char buf[4096];
+    pwd = ::getcwd(buf, sizeof buf) ? buf : "";
+  }
+  if (!pwd.empty()) env.push_back("PWD=" + pwd);
+  return env;
+}
+
+std::string shSignalMessage(int status) {
+  if (!WIFSIGNALED(status)) return {};
+  const int sig = WTERMSIG(status);
+  if (sig == SIGINT || sig == SIGPIPE) return {};
+  std::string text = strsignal(sig);
+  if (WCOREDUMP(status)) text += " (core dumped)";
+  return text + "\n";
+}
+
+}  // namespace host

@@ -1,0 +1,80 @@
+#include <string>
+#include <vector>
+
+#include "platform/cmdline.h"
+#include "tests/platform/host_fixture.h"
+
+namespace {
+
+// Every character that means something to sh sends the line to sh.
+TEST(PlainWords, AnyCharacterOfShSendsTheLineToSh) {
+  const char *notPlain[] = {
+      "echo \"a\"", "echo 'a'", "echo $HOME", "echo `id`", "ls *", "ls ?", "ls [ab]", "echo a>f",
+      "cat <f",     "a|b",      "a;b",        "a&",        "(a)",  "a)",   "a\\b",    "ls ~",
+      "echo #x",    "a\nb",     "a\rb",       "! a",       "{ a",  "a}",   "a^b",     "\x01",
+  };
+  std::vector<std::string> words;
+  for (const char *line : notPlain) EXPECT_FALSE(host::plainWords(line, words)) << line;
+  EXPECT_FALSE(host::plainWords("  \t ", words));
+}
+
+TEST(PlainWords, SplitsAtBlanksAndTabsOnly) {
+  std::vector<std::string> words;
+  ASSERT_TRUE(host::plainWords("  dd\tif=a,b  x-y:1@2%3+4 \x82\xa0 ", words));
+  EXPECT_EQ(words, (std::vector<std::string>{"dd", "if=a,b", "x-y:1@2%3+4", "\x82\xa0"}));
+}
+
+class DirectCommand : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    host::init();
+  }
+};
+
+TEST_F(DirectCommand, OnlyAProgramThatShWouldFindAndRun) {
+  mkdirs("bin");
+  mkdirs("bin/dir");
+  mkdirs("late");
+  touch("bin/prog", "", 0755);
+  touch("bin/plain", "", 0644);   // not executable: a later one on PATH is
+  touch("late/plain", "", 0755);
+  touch("here", "", 0755);
+  ASSERT_EQ(::chdir(at("").c_str()), 0);
+  // An empty element of PATH is the current directory, as for sh.
+  setenv("PATH", (dosAt("bin") + ";" + dosAt("late") + ";").c_str(), 1);
+  struct Row {
+    const char *line;
+    std::string program;   // empty: sh runs the line
+  } rows[] = {
+      {"prog a b", at("bin/prog")},
+      {"plain", at("late/plain")},
+      {"here", "./here"},
+      {"./here x=1", "./here"},
+      {"dir", ""},
+      {"./bin/dir", ""},
+      {"bin/plain", ""},
+      {"missing", ""},
+      {"X=1 prog", ""},
+      {"cd bin", ""},
+      {"echo a", ""},
+      {". x", ""},
+      {"if prog", ""},
+      {"exec prog", ""},
+  };
+  for (const Row &r : rows) {
+    std::vector<std::string> words;
+    std::string program;
+    const bool direct = host::directCommand(r.line, words, program);
+    EXPECT_EQ(direct, !r.program.empty()) << r.line;
+    if (direct) {
+      EXPECT_EQ(program, r.program) << r.line;
+    }
+  }
+  setenv("PATH", (dosAt("bin") + ";%builtin").c_str(), 1);
+  std::vector<std::string> words;
+  std::string program;
+  EXPECT_FALSE(host::directCommand("prog", words, program));   // sh's own reading of PATH
+}
+
+}  // namespace
