@@ -2,9 +2,6 @@
 // temporary file and folded into blanks) and brace groups.
 #include "exec/backquote.h"
 
-#include <stdio_ext.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,11 +22,9 @@ namespace {
 // here-documents of the outer line. -1 when handle 1 could not be moved, -2
 // when the nesting limit stopped the command.
 int runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
-  std::fflush(stdout);
-  std::fflush(stderr);
   const int saved = host::dupSaved(1);
-  if (saved < 0 || ::dup2(fd, 1) < 0) {
-    if (saved >= 0) ::close(saved);
+  if (saved < 0 || host::moveHandle(fd, 1) < 0) {
+    host::closeHandle(saved);
     return -1;
   }
   Writer **outSlot = shell.outSlot();
@@ -55,13 +50,9 @@ int runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
   delete *errSlot;
   *outSlot = outerOut;
   *errSlot = outerErr;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    __fpurge(stdout);   // past the limit: what is left must not reach the outer output
-    std::clearerr(stdout);
-  }
-  std::fflush(stderr);
-  ::dup2(saved, 1);
-  ::close(saved);
+  // Past the limit, what is left must not reach the outer output.
+  host::flushOrDrop(stdout);
+  host::restoreHandle(saved, 1);
   return stopped ? -2 : 0;
 }
 

@@ -4,9 +4,6 @@
 // starts each program directly.
 #include "exec/mysystem.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -130,33 +127,30 @@ int runStages(const char *cmd) {
         result = -2;
         break;
       }
-      ::dup2(readEnd, 0);
-      ::close(readEnd);
+      host::moveHandle(readEnd, 0);
+      host::closeHandle(readEnd);
       readEnd = -1;
     }
     if (!last) {
       int fds[2];
-      if (::pipe2(fds, O_CLOEXEC) < 0) {
+      if (host::openPipe(fds) < 0) {
         std::perror("TOVAS2");
         result = -1;
         break;
       }
-      std::fflush(stdout);
       const int savedOut = host::dupSaved(1);
       if (savedOut < 0) {
         std::perror("TOVAS2");
-        ::close(fds[0]);
-        ::close(fds[1]);
+        host::closeHandle(fds[0]);
+        host::closeHandle(fds[1]);
         result = -2;
         break;
       }
-      ::dup2(fds[1], 1);
-      ::close(fds[1]);
+      host::moveHandle(fds[1], 1);
+      host::closeHandle(fds[1]);
       readEnd = fds[0];
       result = runStage(text.chars(), 1);
-      std::fflush(stdout);
-      ::dup2(savedOut, 1);
-      ::close(savedOut);
+      host::restoreHandle(savedOut, 1);
       if (result > 0) started.push_back(result);
     } else {
       result = runStage(text.chars(), background ? 1 : 0);
@@ -171,11 +165,8 @@ int runStages(const char *cmd) {
       break;
     }
   }
-  if (readEnd >= 0) ::close(readEnd);
-  if (savedIn >= 0) {
-    ::dup2(savedIn, 0);
-    ::close(savedIn);
-  }
+  host::closeHandle(readEnd);
+  host::restoreHandle(savedIn, 0);
   input.reset();
   if (!background)
     for (const int pid : started) host::finishChild(pid, false);
@@ -194,8 +185,6 @@ int mySystem(const char *cmd) {
   }
   int result;
   if (!standalone()) {
-    std::fflush(stdout);
-    std::fflush(stderr);
     errno = 0;
     result = host::system(cmd);
     if (errno != 0) {
@@ -269,8 +258,6 @@ int spawnWords(ZuVector &words, int mode) {
   argv.reserve(words.size() + 1);
   for (int i = 0; i < words.size(); ++i) argv.push_back(words.str(i)->chars());
   argv.push_back(nullptr);
-  std::fflush(stdout);
-  std::fflush(stderr);
   return host::spawnvp(mode, argv[0], argv.data());
 }
 

@@ -1,10 +1,9 @@
 // Reference-counted, copy-on-write strings that step over whole characters.
 #include "foundation/zustring.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,10 +16,9 @@ namespace {
 // A failed object allocation ends the program; string and array growth
 // report -1 instead and never get here (they use malloc).
 void outOfMemory() {
-  static const char msg[] = "tovdos: out of memory\n";
-  if (::write(2, msg, sizeof msg - 1) < 0) {
-  }
-  _exit(1);
+  // Standard error has no buffer: the message needs no memory.
+  std::fputs("tovdos: out of memory\n", stderr);
+  std::_Exit(1);
 }
 
 struct NewHandlerInstaller {

@@ -42,7 +42,7 @@ int StreamReader::getchr() {
 
 bool StreamReader::eof() const { return !fp_ || std::feof(fp_) || std::ferror(fp_); }
 
-int StreamReader::fd() const { return fp_ ? fileno(fp_) : -1; }
+int StreamReader::fd() const { return host::handleOf(fp_); }
 
 // The same as Reader::readLine, but a whole script goes through here: read
 // without per-byte locking and append in runs.
@@ -88,7 +88,7 @@ int FileReader::open(const char *path) {
   close();
   crlf_ = true;
   if (!path) return -1;
-  std::fflush(stdout);   // the file may be where standard output goes
+  host::settleOutput();   // the file may be where a standard handle goes
   fp_ = host::fopen(path, "r");
   return fp_ ? 0 : -1;
 }

@@ -1,9 +1,6 @@
 // Output streams, the console writers and handle redirection.
 #include "io/writer.h"
 
-#include <stdio_ext.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "io/reader.h"
@@ -54,7 +51,7 @@ void flushIdleOutput() {
   static unsigned commands = 0;
   static size_t waiting = 0;   // bytes held at the last look
   if ((++commands & 63) != 0) return;
-  const size_t held = __fpending(stdout);
+  const size_t held = host::pendingOutput(stdout);
   if (held > 0 && held == waiting) {
     std::fflush(stdout);
     waiting = 0;
@@ -68,14 +65,14 @@ int StreamWriter::writeError() {
   return error_;
 }
 
-bool StreamWriter::isatty() const { return fp_ && ::isatty(fileno(fp_)); }
+bool StreamWriter::isatty() const { return host::isTerminal(fp_); }
 
-int StreamWriter::fd() const { return fp_ ? fileno(fp_) : -1; }
+int StreamWriter::fd() const { return host::handleOf(fp_); }
 
 FileWriter::FileWriter(const char *path, const char *mode) {
   if (!path || !mode) return;
   path_ = path;
-  std::fflush(stdout);   // the file may be where standard output goes
+  host::settleOutput();   // the file may be where a standard handle goes
   fp_ = host::fopen(path, mode);
   if (fp_ && mode[0] == 'a') std::fseek(fp_, 0, SEEK_END);
 }
@@ -116,37 +113,25 @@ const ZuString *PipeWriter::open(const ZuString &command) {
 
 // ---- Redirect ---------------------------------------------------------------
 
-namespace {
-
-// What the shell wrote through stdio before a switch belongs to the old target.
-void flushHandle(int handle) {
-  if (handle == 1) std::fflush(stdout);
-  else if (handle == 2) std::fflush(stderr);
-}
-
-}  // namespace
-
+// What the shell wrote before a switch belongs to the old target: the host
+// layer flushes it as the handle moves.
 int Redirect::set(int h) {
-  flushHandle(handle);
   if (saved == -1) saved = host::dupSaved(handle);
   if (saved == -1) return -1;   // no way back: the handle stays where it is
-  const int r = ::dup2(h, handle);
+  const int r = host::moveHandle(h, handle);
   opened = 1;
   return r;
 }
 
 void Redirect::reset() {
   if (saved == -1) return;
-  flushHandle(handle);
-  ::dup2(saved, handle);
-  ::close(saved);
+  host::restoreHandle(saved, handle);
   saved = -1;
 }
 
 void Redirect::close() {
   if (saved != -1 && opened) {
-    flushHandle(handle);
-    ::close(handle);
+    host::closeHandle(handle);
     opened = 0;
   }
 }

@@ -8,6 +8,7 @@
 // says "host". All functions are for the one shell thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -106,6 +107,28 @@ int appendShared(const char *dospath, const std::string &lines, long keep);
 
 // Duplicate of a descriptor that children do not inherit (saved handles).
 int dupSaved(int fd);
+
+// ---- descriptors and the standard handles (handles.cpp) ---------------------
+// What the shell's C streams hold goes out before a descriptor changes hands
+// (a handle pointed elsewhere or put back, a child started, a file opened
+// that a handle may already reach), so that output keeps its order. The one
+// routine that flushes for that reason; the others here call it.
+void settleOutput();
+// Points handle at fd, as dup2: handle, or -1 with errno.
+int moveHandle(int fd, int handle);
+// Points handle back at saved (from dupSaved) and closes saved; a negative
+// saved does nothing.
+void restoreHandle(int saved, int handle);
+// Closes fd (a standard handle after settleOutput); a negative fd does nothing.
+int closeHandle(int fd);
+// A pipe whose ends children do not inherit: 0, or -1 with errno.
+int openPipe(int fds[2]);
+int handleOf(std::FILE *fp);              // the descriptor of fp, -1 for null
+bool isTerminal(std::FILE *fp);
+std::size_t pendingOutput(std::FILE *fp); // bytes written to fp and not yet out
+// Flushes fp: 0, or -1 when not all of it could go out; what is left is then
+// dropped and the error cleared, so that it never reaches a later target.
+int flushOrDrop(std::FILE *fp);
 
 // ---- capturing a command's output (capture.cpp) ---------------------------
 // A back-quoted command writes into `output`, a pipe read by a copier thread

@@ -112,8 +112,7 @@ bool executableFile(const std::string &path) {
 }
 
 void beforeFork() {
-  std::fflush(stdout);
-  std::fflush(stderr);
+  settleOutput();
   terminalRestore();
   reapChildren();
 }

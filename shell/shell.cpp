@@ -33,20 +33,13 @@ int activeLevels = 0;
 constexpr int maxLevels = 50;
 bool unwindingNow = false;
 
-// Built-ins write through stdio while programs write to the handles: flush
-// before a program runs beside us so that output keeps its order. Built-ins
-// need none: what else writes to the same handle (a redirection, standard
-// error, the editor, a program) flushes first, so output leaves in blocks.
-void flushAll() { std::fflush(nullptr); }
-
 }  // namespace
 
 TovdosShell::TovdosShell(TovdosShell *parent)
     : out_(new StreamWriter(stdout)),
       err_(new StreamWriter(stderr)),
       in_(new StreamReader(stdin)),
-      parent(parent) {
-}
+      parent(parent) {}
 
 TovdosShell::~TovdosShell() {
   delete out_;
@@ -181,7 +174,7 @@ class HandlesFollowWriters {
   explicit HandlesFollowWriters(TovdosShell &shell)
       : shell(shell), out(*shell.outSlot()), err(*shell.errSlot()),
         moves(!isStandard(out, stdout) || !isStandard(err, stderr)) {
-    if (moves) flushAll();
+    if (moves) host::settleOutput();
     const auto *outClone = dynamic_cast<const WriterClone *>(out);
     const auto *errClone = dynamic_cast<const WriterClone *>(err);
     if (!errClone) follow(handle2, err, stderr);
@@ -192,7 +185,7 @@ class HandlesFollowWriters {
     *shell.errSlot() = new StreamWriter(stderr);
   }
   ~HandlesFollowWriters() {
-    if (moves) flushAll();
+    if (moves) host::settleOutput();
     delete *shell.outSlot();
     delete *shell.errSlot();
     *shell.outSlot() = out;
@@ -480,9 +473,11 @@ int TovdosShell::interpret2(const ZuString &text) {
     callSub(*sub, word, markedArgs());
   } else {
     ZuString expanded;
-    flushAll();
+    // Built-ins write through stdio, programs to the handles. Built-ins need
+    // no flush of their own: whatever else writes where they do flushes first.
+    host::settleOutput();
     if (explode4external(marked, expanded) == 0) {
-      flushAll();
+      host::settleOutput();
       if (outOfMemorySince(failures)) fail();
       else setExitStatus(mySystem(expanded.chars()));
     } else {
