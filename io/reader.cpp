@@ -1,8 +1,6 @@
 // Input streams: script files, standard input and command output.
 #include "io/reader.h"
 
-#include <unistd.h>
-
 #include "io/writer.h"
 #include "platform/host.h"
 
@@ -96,13 +94,8 @@ int FileReader::open(const char *path) {
 int FileReader::openStandardInput() {
   close();
   crlf_ = true;
-  const int fd = host::dupSaved(0);
-  if (fd < 0) return -1;
-  fp_ = ::fdopen(fd, "r");
-  if (!fp_) {
-    ::close(fd);
-    return -1;
-  }
+  fp_ = host::reopenSaved(0, "r");
+  if (!fp_) return -1;
   std::setvbuf(fp_, nullptr, _IONBF, 0);
   return 0;
 }

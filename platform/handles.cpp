@@ -4,6 +4,7 @@
 #include <stdio_ext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/host.h"
@@ -28,6 +29,18 @@ int closeHandle(int fd) {
   if (fd < 0) return 0;
   if (fd <= 2) settleOutput();
   return ::close(fd);
+}
+
+std::FILE *reopenSaved(int fd, const char *mode) {
+  const int copy = dupSaved(fd);
+  if (copy < 0) return nullptr;
+  std::FILE *fp = ::fdopen(copy, mode);
+  if (!fp) {
+    const int e = errno;
+    ::close(copy);
+    errno = e;
+  }
+  return fp;
 }
 
 int openPipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC); }

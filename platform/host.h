@@ -121,6 +121,9 @@ int moveHandle(int fd, int handle);
 void restoreHandle(int saved, int handle);
 // Closes fd (a standard handle after settleOutput); a negative fd does nothing.
 int closeHandle(int fd);
+// A stream over a duplicate of fd (made by dupSaved) that children do not
+// inherit; null with errno, nothing left open.
+std::FILE *reopenSaved(int fd, const char *mode);
 // A pipe whose ends children do not inherit: 0, or -1 with errno.
 int openPipe(int fds[2]);
 int handleOf(std::FILE *fp);              // the descriptor of fp, -1 for null
