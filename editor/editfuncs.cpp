@@ -5,6 +5,8 @@
 
 #include "editor/console.h"
 #include "editor/getline.h"
+#include "foundation/encoding.h"
+#include "platform/host.h"
 
 namespace {
 bool white(char c) { return isWhite(static_cast<unsigned char>(c)); }
@@ -269,6 +271,35 @@ GetLine::Status GetLine::vz_history(int key) {
     insertHere(rest.chars());
     return interpret(k);
   }
+}
+
+// ---- paste -----------------------------------------------------------------
+
+// What the terminal pastes is text: tabs, control characters and line
+// breaks go into the line as they came, and nothing runs before Enter.
+GetLine::Status GetLine::paste(int) {
+  std::string text;
+  bool resized = false;
+  for (;;) {
+    const int k = getkey();
+    if (k < 0 || k == host::pasteEndKey) break;
+    if (k == host::resizeKey) {
+      resized = true;
+    } else if (k >= host::unicodeKeyBase) {
+      char seq[4];
+      const int n = ZuEncoding::encodeUtf8(static_cast<char32_t>(k - host::unicodeKeyBase), seq);
+      text.append(seq, n);
+    } else if (k > 0xFF && k <= 0xFFFF && (k >> 8) != 1) {
+      text += static_cast<char>(k >> 8);
+      text += static_cast<char>(k & 0xFF);
+    } else if (k > 0 && k <= 0xFF) {
+      if (k == '\r' || k == '\n') pastedBreaks = true;
+      text += static_cast<char>(k);
+    }
+  }
+  insertHere(text.c_str());
+  if (resized) redraw(host::resizeKey);
+  return CONTINUE;
 }
 
 // ---- others -----------------------------------------------------------------

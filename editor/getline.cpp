@@ -21,6 +21,8 @@ GetLine::~GetLine() {
 GetLine::Function GetLine::which_command(int key) const {
   if (static_cast<unsigned>(key) <= 511 && bindmap[key]) return bindmap[key];
   if (key == host::resizeKey) return &GetLine::redraw;
+  if (key == host::pasteStartKey) return &GetLine::paste;
+  if (key == host::pasteEndKey) return &GetLine::do_nothing;
   return &GetLine::insert;
 }
 
@@ -44,6 +46,13 @@ int GetLine::operator()(ZuString &line) {
   start();
   drawnBlank();
   sealText.clear();
+  pastedBreaks = false;
+  // The next of the lines a paste held: accepted as it is shown.
+  const bool queued = !pastedLines.empty();
+  if (queued) {
+    line.assign(pastedLines.front().data(), static_cast<int>(pastedLines.front().size()));
+    pastedLines.pop_front();
+  }
   if (!line.empty() && buffer.insert(line.chars(), 0) > 0) {
     pos = buffer.len;
     const int end = column(pos);
@@ -51,9 +60,9 @@ int GetLine::operator()(ZuString &line) {
     refresh();
   }
   lastkey = 0;
-  for (;;) {
-    const int key = getkey();
-    const Status status = interpret(key);
+  for (bool first = true;; first = false) {
+    const int key = first && queued ? 0x0D : getkey();
+    const Status status = first && queued ? ENTER : interpret(key);
     if (status == ENTER || status == TERMINATE) forgetCompletion();
     if (status == ENTER) {
       int result = 0;
@@ -61,6 +70,7 @@ int GetLine::operator()(ZuString &line) {
       if (buffer.len > 0) buffer.decode(line);
       // Too long for a string: refused whole rather than run cut.
       const bool refused = allocationFailures() != failures;
+      if (pastedBreaks && !refused) splitPastedLines(line);
       if (buffer.len > 0 && !refused) {
         history.set(-1, line);
         history.pack();
@@ -83,6 +93,24 @@ int GetLine::operator()(ZuString &line) {
     }
     if (key != host::resizeKey) lastkey = key;   // a resize is no key typed
   }
+}
+
+// The line runs up to its first line break; the lines after it wait in
+// turn. A break at the very end ends the last line and adds none.
+void GetLine::splitPastedLines(ZuString &line) {
+  const std::string text(line.chars(), line.length());
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(from, i - from));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    from = i + 1;
+  }
+  if (from < text.size()) lines.push_back(text.substr(from));
+  if (lines.empty()) lines.emplace_back();
+  line.assign(lines[0].data(), static_cast<int>(lines[0].size()));
+  for (size_t i = 1; i < lines.size(); ++i) pastedLines.push_back(lines[i]);
 }
 
 // ---- display ----------------------------------------------------------------

@@ -11,6 +11,7 @@
 // column() and the display primitives compute.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,7 @@ class GetLine {
   Status bye(int key);
   Status do_nothing(int key);
   Status redraw(int key);
+  Status paste(int key);
   // Completion.
   Status complete(int key);
   Status listing(int key);
@@ -200,6 +202,12 @@ class GetLine {
   int drawnCursor = 0;
   std::string sealText;
   void moveTo(int column);
+
+  // A paste put a line break into this line; the lines after the first
+  // that Enter accepted, each read next as if typed.
+  bool pastedBreaks = false;
+  std::deque<std::string> pastedLines;
+  void splitPastedLines(ZuString &line);
 
   void backward_(int n);
   void foreward_(int n);

@@ -58,7 +58,17 @@ const int ESC = 0x1B;
 const int UNKNOWN = 0x100;
 const int lateByteMs = 50;                 // a lone ESC, or a sequence cut short
 
+// Bracketed paste is on while the terminal is raw, so that a program
+// never gets the marks around a paste.
+const char pasteOn[] = "\x1b[?2004h";
+const char pasteOff[] = "\x1b[?2004l";
+volatile sig_atomic_t pasteMarked = 0;
+
 void restoreMode() {
+  if (pasteMarked) {
+    pasteMarked = 0;
+    (void)!::write(1, pasteOff, sizeof pasteOff - 1);
+  }
   if (rawNow && haveSaved) {
     ::tcsetattr(0, TCSADRAIN, &savedMode);
   }
@@ -162,6 +172,10 @@ void enterRaw() {
   int avail = 0;
   typedAhead = ::ioctl(0, FIONREAD, &avail) == 0 && avail > 0 ? avail : 0;
   typedAheadMapsCr = (savedMode.c_iflag & ICRNL) != 0;
+  if (::isatty(1)) {
+    pasteMarked = 1;
+    (void)!::write(1, pasteOn, sizeof pasteOn - 1);
+  }
 }
 
 void onResize(int) { resized = 1; }
@@ -334,6 +348,8 @@ int readCsi(bool alt) {
   }
   if (digits || nparams > 0) ++nparams;
   if (priv) return UNKNOWN;
+  if (c == '~' && nparams == 1 && params[0] == 200) return pasteStartKey;
+  if (c == '~' && nparams == 1 && params[0] == 201) return pasteEndKey;
   if (c == '~') return withModifier(tildeNumber(params[0]), nparams > 1 ? params[1] : 1, alt);
   if (c == 'Z' && nparams <= 1) return 0x10F;          // Shift-Tab
   if (c >= 0x40 && c <= 0x7E) {

@@ -264,16 +264,20 @@ bool stdinIsTerminal();
 // keys, lead << 8 | trail for a double-byte character (sjis: 0x8140-0xFCFF),
 // unicodeKeyBase + the code point for a UTF-8 character of two to four bytes
 // (utf8: 0x200080-0x30FFFF, above every other code), resizeKey when the
-// terminal changed its size while the editor waited, -1 at end of input.
+// terminal changed its size while the editor waited, pasteStartKey and
+// pasteEndKey around text the terminal pastes, -1 at end of input.
 // In utf8 a byte that starts no complete sequence is a key of its own.
-// Puts the terminal into raw mode if it is not already.
+// Puts the terminal into raw mode if it is not already, with the terminal's
+// bracketed paste on (a terminal without it ignores the request).
 inline constexpr int unicodeKeyBase = 0x200000;
 inline constexpr int resizeKey = 0x10000;
+inline constexpr int pasteStartKey = 0x10001;
+inline constexpr int pasteEndKey = 0x10002;
 int getkey();
 // Whether the terminal changed its size since the last call (SIGWINCH only
 // marks it); clears the mark.
 bool windowResized();
-void terminalRestore();       // back to the mode the terminal had at start-up
+void terminalRestore();       // back to the mode the terminal had at start-up, paste off
 // The terminal shows a Ctrl-C typed while a command runs as "^C" itself.
 bool terminalEchoesInterrupt();
 // Columns of the terminal on standard output, or 0 when it is not one.

@@ -37,9 +37,10 @@ void DosShell::start() {
 
 // The line is read: commands run with the terminal as it was.
 void DosShell::end() {
+  std::fflush(stdout);
+  host::terminalRestore();   // paste off before the line break, not inside a program's output
   conOut.write('\n');
   std::fflush(stdout);
-  host::terminalRestore();
 }
 
 // The cursor goes home too, as on the OS/2 console.

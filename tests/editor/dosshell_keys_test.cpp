@@ -113,7 +113,7 @@ TEST_F(KeysFromTerminal, AltFormsEraseAndDoubleByteCharacters) {
 }
 
 TEST_F(KeysFromTerminal, UnknownSequencesAreReadWhole) {
-  type({"\x1b[99~", "x", "\x1b[?1;2c", "y", "\x1b[200~", "z"}, 5);
+  type({"\x1b[99~", "x", "\x1b[?1;2c", "y", "\x1b[300~", "z"}, 5);
   EXPECT_EQ(keys(6), (std::vector<int>{0x100, 'x', 0x100, 'y', 0x100, 'z'}));
 }
 
