@@ -54,7 +54,9 @@ TEST_F(PastePty, APasteIsTextUntilEnterRunsItsLines) {
 TEST_F(PastePty, CtrlCDropsAPasteAndTheModeIsOffForProgramsAndAtTheEnd) {
   ASSERT_TRUE(s.send(pasteStart + "print y > canary.txt\rprint z > canary2.txt" + pasteEnd));
   ASSERT_TRUE(editing(s, "print y > canary.txt^Mprint z > canary2.txt"));
+  const size_t mark = s.output().size();
   ASSERT_TRUE(s.send(key::ctrl('c')));
+  ASSERT_TRUE(s.waitForOutput("\n$ ", mark));
   ASSERT_TRUE(s.waitForRawMode());
   ASSERT_TRUE(run(s, "print after"));
   EXPECT_FALSE(exists(s, "canary.txt"));
