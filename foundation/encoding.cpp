@@ -12,6 +12,10 @@ namespace {
 
 bool sjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+// A lead byte followed by anything else is a character of its own: a quote
+// or a blank after a stray lead byte stays a quote or a blank.
+bool sjisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // A codeset named in a locale string: "ja_JP.UTF-8@euro" names "UTF-8".
@@ -158,7 +162,7 @@ int ZuEncoding::multiLen(const char *s, int n) {
   if (n < 2) return 1;
   const auto *u = reinterpret_cast<const unsigned char *>(s);
   const unsigned char c = u[0];
-  if (current == ZuCodeset::sjis) return sjisLead(c) ? 2 : 1;
+  if (current == ZuCodeset::sjis) return sjisLead(c) && sjisTrail(u[1]) ? 2 : 1;
   // decodeUtf8's rules without building the code point: every stage walks
   // the text this way.
   const int len = utf8Lead.len[c];
@@ -172,6 +176,7 @@ int ZuEncoding::prevLen(const char *s, int pos) {
   if (pos <= 0) return 0;
   const auto *u = reinterpret_cast<const unsigned char *>(s);
   if (current == ZuCodeset::sjis) {
+    if (!sjisTrail(u[pos - 1])) return 1;
     // A byte that is no lead byte ends a character; after the last one
     // before pos - 1 every byte is a lead byte, and they pair off from there.
     int start = pos - 1;

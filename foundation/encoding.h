@@ -3,8 +3,9 @@
 // Every stage that steps over characters asks here; none keeps its own
 // lead-byte test.
 //
-// Two modes. sjis: a lead byte (0x81-0x9F, 0xE0-0xFC) and the byte after it
-// are one character of two columns. utf8: one well-formed UTF-8 sequence is
+// Two modes. sjis: a lead byte (0x81-0x9F, 0xE0-0xFC) and a trail byte after
+// it (0x40-0x7E, 0x80-0xFC) are one character of two columns; a lead byte
+// before any other byte is a character of its own. utf8: one well-formed UTF-8 sequence is
 // one character, its width from the Unicode data; a byte that belongs to no
 // well-formed sequence is a character of its own.
 //

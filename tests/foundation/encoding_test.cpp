@@ -66,6 +66,11 @@ TEST(ZuEncoding, BoundariesInBothModes) {
       {ZuCodeset::sjis, "\x95\x5c" "a", {2, 1}},                      // 表: trail byte is a backslash
       {ZuCodeset::sjis, "a\x81", {1, 1}},                             // lone lead at the end
       {ZuCodeset::sjis, "\xc3\xa9", {1, 1}},                          // half-width kana bytes
+      // A lead byte before a byte that is no trail byte stands alone.
+      {ZuCodeset::sjis, "\x81'\x81\"\x81 \x81;", {1, 1, 1, 1, 1, 1, 1, 1}},
+      {ZuCodeset::sjis, "\x81\x3f\x81\x7f\x81\xfd", {1, 1, 1, 1, 1, 1}},
+      {ZuCodeset::sjis, "\x81\x40\x81\x7e\x81\x80\x81\xfc", {2, 2, 2, 2}},   // the edges of the trail range
+      {ZuCodeset::sjis, "\x81\x81\x81'", {2, 1, 1}},                 // lead, lead, lead, quote
   };
   for (const Row &r : rows) {
     Mode m(r.mode);
@@ -82,6 +87,7 @@ TEST(ZuEncoding, NulTerminatedLengthStopsAtTheEnd) {
   Mode s(ZuCodeset::sjis);
   EXPECT_EQ(ZuEncoding::charLen("\x93"), 1);
   EXPECT_EQ(ZuEncoding::charLen("\x93\xfa"), 2);
+  EXPECT_EQ(ZuEncoding::charLen("\x93\""), 1);
 }
 
 TEST(ZuEncoding, WidthsFromUnicodeData) {

@@ -39,9 +39,9 @@ TEST(TextModes, FindingDelimiters) {
   struct Case { ZuCodeset mode; const char *s; const char *set; int first; int last; };
   const std::vector<Case> cases = {
       {U, A "/x/", "/", 3, 5},
-      {S, A "/x/", "/", 5, 5},         // 0x82 takes the "/" as its trail byte
+      {S, A "/x/", "/", 3, 5},         // a "/" is no trail byte: 0x82 stands alone
       {U, E_ " ;", " ", 2, 2},
-      {S, E_ " ;", " ", -1, -1},       // 0x89 takes the blank
+      {S, E_ " ;", " ", 2, 2},         // a blank is no trail byte either
       {U, "\\" GO "\\" SS "\\", "\\", 0, 7},
       {U, YA "|" SMILE "|", "|", 2, 7},
       {U, "\x82/\xE3\x81/", "/", 1, 4},   // stray and truncated bytes are characters of their own
@@ -63,7 +63,7 @@ TEST(TextModes, EndsLastCharAndWords) {
       {U, "x" SMILE, false, static_cast<char>(0xF0), "x" SMILE, ""},
       {U, "x\xF0\x9F", false, static_cast<char>(0x9F), "x\xF0\x9F", ""},   // truncated: bytes of their own
       {U, E_ " ; x", false, 'x', E_, "; x"},
-      {S, E_ " ; x", false, 'x', E_ " ;", "x"},
+      {S, E_ " ; x", false, 'x', E_, "; x"},
       {U, "\"" GO " " SS "\" " YA, false, static_cast<char>(0xD1), "\"" GO " " SS "\"", YA},
   };
   for (const Case &c : cases) {

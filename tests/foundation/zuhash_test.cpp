@@ -181,7 +181,7 @@ TEST(ZuVector, SplitIntoWords) {
       {"one", {"one"}},
       {"   ", {""}},
       {"", {}},
-      {"a\x95\x20" "b c", {"a\x95\x20" "b", "c"}},
+      {"a\x95\x20" "b c", {"a\x95", "b", "c"}},   // a blank is no trail byte
   };
   for (const auto &c : cases) {
     ZuVector v;

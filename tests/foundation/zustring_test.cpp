@@ -315,8 +315,8 @@ TEST(ZuString, FiltersLeaveDoubleByteCharactersAlone) {
   struct Case { const char *in; void (ZuString::*fn)(); const char *out; };
   const std::vector<Case> cases = {
       {"a\\b\x95\x5C", &ZuString::yen2slash, "a/b\x95\x5C"},
-      {"a/b\x95/", &ZuString::slash2yen, "a\\b\x95/"},   // 0x95 takes the slash as its trail
-      {"\"a b\"\x83\x22", &ZuString::dequote, "a b\x83\x22"},
+      {"a/b\x95/", &ZuString::slash2yen, "a\\b\x95\\"},   // a slash is no trail byte
+      {"\"a b\"\x83\x22", &ZuString::dequote, "a b\x83"},   // nor a quote
       {"abc\x82\x61z", &ZuString::upcase, "ABC\x82\x61Z"},
       {"ABC\x82\x41Z", &ZuString::downcase, "abc\x82\x41z"},
   };
@@ -370,7 +370,7 @@ TEST(ZuString, WordSplit) {
       {"\"a b\" c", "\"a b\"", "c"},
       {"x\"a b\"y  z w ", "x\"a b\"y", "z w"},
       {"\"open end", "\"open end", ""},
-      {"\x95\x20x y", "\x95\x20x", "y"},   // a trail byte 0x20 is no blank
+      {"\x95\x20x y", "\x95", "x y"},   // 0x20 is no trail byte: a blank
       {"a'b c'd e", "a'b c'd", "e"},         // single quotes group too
       {"it's a", "it's", "a"},               // one without a partner does not
       {"'a\nb' c", "'a", "b' c"},             // nor one whose partner is on another line

@@ -43,7 +43,7 @@ TEST(ReadCommand, Splitting) {
       {{"a ; b", "c"}, {"a", " b", "c"}},
       // A trail byte equal to "&" (0x26 is no trail, so use "|" and "&" in turn).
       {{"\x83\x7C& x"}, {"\x83\x7C&", " x"}},
-      {{"\x83\x20; x"}, {"\x83\x20; x"}},
+      {{"\x83\x20; x"}, {"\x83", " x"}},   // a blank is no trail byte
   };
   for (const auto &c : cases) {
     TestShell shell(c.in);

@@ -62,9 +62,9 @@ TEST(Utf8Stages, Table) {
       {"brace", brace, U, "x{É,я}{ü,😀}", "xÉü xÉ😀 xяü xя😀 #2"},
       {"brace", brace, S, "x{É,я}", "x{É,я} #-1"},
       {"dosStyleArgs", dosArgs, U, "あ/ -x 語/y", "あ\\. /x 語\\y"},
-      {"dosStyleArgs", dosArgs, S, "あ/ -x", "あ/ /x"},
+      {"dosStyleArgs", dosArgs, S, "あ/ -x", "あ\\. /x"},   // "/" is no trail byte
       {"f2b", slashes, U, "あ//b\\\\語/", "あ\\b\\語\\"},
-      {"f2b", slashes, S, "あ//b", "あ/\\b"},
+      {"f2b", slashes, S, "あ//b", "あ\\b"},
       {"hostCommandLine", hostLine, U, "echo あ\\x É>nul \"я\\\"", "echo あ/x É>/dev/null \"я\\\""},
       {"splitPath", split, U, "C:\\あ\\語.txt", "C:\\あ\\|語.txt"},
       {"splitPath", split, U, "я\\", "я\\|"},
@@ -85,7 +85,8 @@ TEST(Utf8Stages, ReadCommandCutsAfterUtf8Words) {
       {"utf8", "print É ; print ü", {"print É", " print ü"}},
       {"utf8", "print я& x", {"print я&", " x"}},
       {"utf8", "print \"я ; x\" ; y", {"print \"я ; x\"", " y"}},
-      {"sjis", "print я& x", {"print я& x"}},
+      {"sjis", "print я| x", {"print я| x"}},   // 0x8F takes "|" as its trail byte
+      {"sjis", "print я& x", {"print я&", " x"}},
   };
   for (const auto &c : cases) {
     properties.put("encoding", new ZuString(c.encoding));

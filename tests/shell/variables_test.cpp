@@ -81,7 +81,7 @@ TEST_F(Variables, NamesAndModifiers) {
       {"%tq.y%", "%tq.y%"},   // "tq" with the modifier "y": undefined
       {"%.foo%", "bar"},
       {"%foo.Defined%", "bar"},   // modifiers are case-sensitive
-      {"\x83\x25%foo%", "\x83\x25" "bar"},   // a trail byte "%" starts nothing
+      {"\x83\x25%foo%", "\x83%foo%"},   // "%" is no trail byte: "%%" gives one
       {"\x83\x24", "\x83\x24"},
   };
   for (const auto &c : cases) EXPECT_EQ(expand(shell, c.in), c.out) << c.in;
