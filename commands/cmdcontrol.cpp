@@ -64,9 +64,10 @@ int skipBlock(TovdosShell &shell, bool elseEnds, ZuString &line) {
 }
 
 // Splits off the first word as splitTo does, except that with back-quotes on
-// a back-quoted command stays whole in the word it stands in, blanks and all.
-// Data marks go with the words, a value cut in two opening again; a
-// back-quote in a value is text.
+// a back-quoted command stays whole in the word it stands in, blanks and all,
+// and a value is one operand however many blanks it holds: what a variable or
+// an argument holds never spills over into the operator or the command. Data
+// marks go with the words; a back-quote or quote in a value is text.
 void splitOperand(const ZuString &text, ZuString &word, ZuString &rest) {
   const ZuString src(text);   // word or rest may be text
   const char *t = src.chars();
@@ -82,7 +83,8 @@ void splitOperand(const ZuString &text, ZuString &word, ZuString &rest) {
   while (i < n) {
     const char c = t[i];
     if (c == dataBegin || c == dataEnd) inData = c == dataBegin;
-    else if (c == '`' && backquotes && !inData) command = !command;
+    else if (inData) {}
+    else if (c == '`' && backquotes) command = !command;
     else if (c == '"' && !command) quoted = !quoted;
     else if (isWhite(c) && !quoted && !command) break;
     i += ZuEncoding::charLen(t + i, n - i);
@@ -91,6 +93,33 @@ void splitOperand(const ZuString &text, ZuString &word, ZuString &rest) {
   if (startsInData) word += dataBegin;
   word.append(t + start, i - start);
   markedRestFrom(t, i, n, inData, rest);
+}
+
+// A keyword or operator of a condition: typed, never from a value.
+bool typedIs(const ZuString &w, const char *keyword) {
+  return !hasDataMarks(w) && w.icompare(keyword) == 0;
+}
+
+// The first "==" of w that was typed, not inside a value: its offset, or -1.
+int typedEquals(const ZuString &w) {
+  const char *t = w.chars();
+  bool inData = false;
+  for (int i = 0; i + 1 < w.length(); ++i) {
+    if (t[i] == dataBegin || t[i] == dataEnd) inData = t[i] == dataBegin;
+    else if (!inData && t[i] == '=' && t[i + 1] == '=') return i;
+  }
+  return -1;
+}
+
+// The text with its typed double quotes taken out and its marks gone.
+ZuString typedDequoted(const ZuString &s) {
+  ZuString out;
+  bool inData = false;
+  for (const char *p = s.chars(); *p; ++p) {
+    if (*p == dataBegin || *p == dataEnd) inData = *p == dataBegin;
+    else if (inData || *p != '"') out += *p;
+  }
+  return out;
 }
 
 ZuString plainText(const ZuString &s) {
@@ -122,33 +151,38 @@ int condition(TovdosShell *shell, const ZuString &args, ZuString &rest) {
   ZuString w, r;
   splitOperand(args, w, r);
   bool outcome = false;
-  if (plainText(w).icompare("not") == 0) {
+  if (typedIs(w, "not")) {
     outcome = true;
     splitOperand(r, w, r);
   }
   bool holds;
-  const ZuString keyword = plainText(w);
-  if (keyword.icompare("exist") == 0) {
+  if (typedIs(w, "exist")) {
     ZuString name;
     splitOperand(r, name, r);
-    if (shell && expandOperand(*shell, name) != 0) return -1;
-    TovdosShell::dequote(name);
+    // A value's quotes are text: only typed ones group.
+    if (hasDataMarks(name)) name = typedDequoted(name);
+    else if (shell && expandOperand(*shell, name) != 0) return -1;
+    else TovdosShell::dequote(name);
     holds = shell && ZuDir::access(name.chars()) == 0;
-  } else if (keyword.icompare("errorlevel") == 0) {
+  } else if (typedIs(w, "errorlevel")) {
     ZuString n;
     splitOperand(r, n, r);
     holds = shell && shell->exitStatus() >= std::atoi(plainText(n).chars());
-  } else if (const char *eq = std::strstr(w.chars(), "==")) {
-    ZuString left(w.chars(), static_cast<int>(eq - w.chars()));
+  } else if (const int eq = typedEquals(w); eq >= 0) {
+    ZuString left(w.chars(), eq);
     left.trim();
-    ZuString right(eq + 2);
+    ZuString right(w.chars() + eq + 2);
     if (plainText(right).empty()) splitOperand(r, right, r);
     if (shell && (expandOperand(*shell, left) != 0 || expandOperand(*shell, right) != 0)) return -1;
     holds = left == right;
   } else {
     ZuString op, right;
     splitOperand(r, op, r);
-    stripDataMarks(op);
+    if (hasDataMarks(op)) {
+      // A value is an operand, never the operator.
+      if (shell) *shell->err() << plainText(op) << ": Syntax Error\n";
+      return -1;
+    }
     splitOperand(r, right, r);
     // "a ==b": right is the command's, not an operand.
     const bool operand = !op.startsWith("==") || op == "==";

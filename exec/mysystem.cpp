@@ -35,9 +35,11 @@ void appendQuotedChar(const char *&p, ZuString &out) {
 
 // The line as the own runner reads it: single-quoted text, and each word of
 // data, become double-quoted text, so that neither holds an operator or a
-// quote for the runner; the marks go. A quoted run of ours that starts where
-// another has just ended continues it, since the run-time reads "" inside
-// quotes as a quote (the line's own "" keeps that meaning).
+// quote for the runner; the marks stay inside the quotes, so that the host
+// translation reads a value's backslashes as it does for sh. A quoted run of
+// ours that starts where another has just ended continues it, since the
+// run-time reads "" inside quotes as a quote (the line's own "" keeps that
+// meaning).
 void runnerForm(const char *text, ZuString &out) {
   bool quoted = false;      // inside the line's own double quotes
   bool inData = false;
@@ -55,8 +57,14 @@ void runnerForm(const char *text, ZuString &out) {
   for (const char *p = text; *p;) {
     const char c = *p;
     if (c == dataBegin || c == dataEnd) {
+      if (inData && dataQuote) {
+        out += dataEnd;
+        close(false);
+      } else if (inData && quoted) {
+        out += dataEnd;
+      }
       inData = c == dataBegin;
-      if (dataQuote) close(false);
+      if (inData && quoted) out += dataBegin;
       dataQuote = false;
       ++p;
       continue;
@@ -64,12 +72,18 @@ void runnerForm(const char *text, ZuString &out) {
     if (inData && quoted) {
       appendQuotedChar(p, out);
     } else if (inData && isWhite(c)) {
-      if (dataQuote) close(false);
+      if (dataQuote) {
+        out += dataEnd;
+        close(false);
+      }
       dataQuote = false;
       out += ' ';
       ++p;
     } else if (inData) {
-      if (!dataQuote) open(false);
+      if (!dataQuote) {
+        open(false);
+        out += dataBegin;
+      }
       dataQuote = true;
       appendQuotedChar(p, out);
     } else if (c == '"') {
@@ -218,6 +232,9 @@ int runStage(const char *text, int mode) {
   int failed = 0;
   for (const char *p = text; *p && !failed;) {
     const char c = *p;
+    // "1>" and "2>" only at the start of a word, as sh reads them: file2>out
+    // writes "file2".
+    const bool wordStart = p == text || isWhite(p[-1]);
     if (c == '"') {
       quoted = !quoted;
     } else if (!quoted && c == '<') {
@@ -234,7 +251,7 @@ int runStage(const char *text, int mode) {
       ++p;
       failed = redirectOut(p, out);
       continue;
-    } else if (!quoted && (c == '1' || c == '2') && p[1] == '>') {
+    } else if (!quoted && wordStart && (c == '1' || c == '2') && p[1] == '>') {
       p += 2;
       failed = redirectHandle(p, c == '1' ? out : err);
       continue;

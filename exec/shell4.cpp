@@ -85,11 +85,39 @@ const char *redirectMode(const char *&p) {
   return "a";
 }
 
-Writer *openRedirectFile(const char *&p) {
+void readRedirectTarget(const char *&p, bool &inData, ZuString &name) {
+  name.erase();
+  for (; *p && (isWhite(*p) || *p == dataBegin || *p == dataEnd); ++p)
+    if (!isWhite(*p)) inData = *p == dataBegin;
+  while (*p) {
+    if (*p == dataBegin || *p == dataEnd) {
+      inData = *p == dataBegin;
+      ++p;
+      continue;
+    }
+    if (inData) {
+      if (isWhite(*p)) break;
+      name.appendChar(p);
+      continue;
+    }
+    // Typed text up to the next value: the word reader's rules.
+    const char *end = p;
+    while (*end && *end != dataBegin && *end != dataEnd) ++end;
+    const ZuString typed(p, static_cast<int>(end - p));
+    const char *q = typed.chars();
+    ZuString word;
+    const int r = TovdosShell::readWord(q, word);
+    name << word;
+    p += q - typed.chars();
+    if (r != -1) break;   // a blank or an operator ends the word
+  }
+  name.slash2yen();
+}
+
+Writer *openRedirectFile(const char *&p, bool &inData) {
   const char *mode = redirectMode(p);
   ZuString name;
-  TovdosShell::readNextWord(p, name);
-  stripDataMarks(name);
+  readRedirectTarget(p, inData, name);
   if (name.empty()) {
     conErr << "syntax error near unexpected token `newline'\n";
     return nullptr;
@@ -108,7 +136,7 @@ namespace {
 
 // After "1>" or "2>": "&" and the other stream's digit forwards to that
 // stream, "&-" discards, anything else names a file. 0, or -1 after a message.
-int redirectStream(TovdosShell &shell, const char *&p, bool error) {
+int redirectStream(TovdosShell &shell, const char *&p, bool error, bool &inData) {
   Writer **mine = error ? shell.errSlot() : shell.outSlot();
   Writer **other = error ? shell.outSlot() : shell.errSlot();
   Writer *w;
@@ -121,7 +149,7 @@ int redirectStream(TovdosShell &shell, const char *&p, bool error) {
   } else if (p[0] == '&' && p[1] == '-') {
     p += 2;
     w = new NullWriter;
-  } else if (!(w = openRedirectFile(p))) {
+  } else if (!(w = openRedirectFile(p, inData))) {
     conErr << (error ? "can't redirect stderr.\n" : "can't redirect stdout.\n");
     return -1;
   }
@@ -163,6 +191,12 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
       ++p;
       continue;
     }
+    if (inData) {
+      // A value is text: no quote, redirection, folder or back-quote in it.
+      out.appendChar(p);
+      previous = first;
+      continue;
+    }
     if (first == '"') quoted = !quoted;
     const int single = !quoted && first == '\'' ? singleQuoteSpan(p) : 0;
     const int n = isFolder(p, quoted, isWhite(previous));
@@ -173,7 +207,7 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
       expandFolder(p, n, out);
     } else if (!quoted && first == '>') {
       ++p;
-      Writer *w = openRedirectFile(p);
+      Writer *w = openRedirectFile(p, inData);
       if (!w) {
         conErr << "can't redirect stdout.\n";
         return -1;
@@ -185,11 +219,11 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
         return -1;
       }
       p += 2;
-      if (redirectStream(*this, p, false) < 0) return -1;
+      if (redirectStream(*this, p, false, inData) < 0) return -1;
     } else if (!quoted && first == '2' && p[1] == '>') {
       p += 2;
-      if (redirectStream(*this, p, true) < 0) return -1;
-    } else if (first == '`' && limit > 0 && !inData) {
+      if (redirectStream(*this, p, true, inData) < 0) return -1;
+    } else if (first == '`' && limit > 0) {
       ++p;
       const int r = captureBackquote(p, out, limit, *this);
       if (r == -1) conErr << "over flow commandline.\n";

@@ -31,8 +31,12 @@ int isFolder(const char *p, int quoted, int atWordStart);
 void expandFolder(const char *&p, int n, ZuString &out);
 // After a ">": a second ">" (skipped) appends. The open mode, "w" or "a".
 const char *redirectMode(const char *&p);
+// The name after a redirection, blanks and data marks before it skipped. A
+// value in it is taken as written, never expanded a second time; inData
+// follows the marks that were passed.
+void readRedirectTarget(const char *&p, bool &inData, ZuString &name);
 // Opens the file named after a ">" (">>" appends): a new FileWriter, or null.
-Writer *openRedirectFile(const char *&p);
+Writer *openRedirectFile(const char *&p, bool &inData);
 
 // A command line may hold several here-documents; the shell's hereDocFile
 // names the last one, and the files of the earlier ones wait here until the

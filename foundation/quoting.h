@@ -33,10 +33,15 @@ inline int singleQuoteSpan(const char *s, int n) {
   return 0;
 }
 
+// The same for a NUL-terminated text. Measured in one pass, so that a line
+// of many quoted words costs linear time.
 inline int singleQuoteSpan(const char *s) {
-  int n = 0;
-  while (s[n] && s[n] != '\n') ++n;
-  return singleQuoteSpan(s, n);
+  for (int i = 1; s[i];) {
+    if (s[i] == '\'') return i + 1;
+    if (s[i] == '\n' || s[i] == dataBegin) return 0;
+    i += ZuEncoding::charLen(s + i);
+  }
+  return 0;
 }
 
 // Appends text as data: wrapped in the marks, any mark bytes in it dropped.
