@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "foundation/zuhash.h"
+#include "fs/wildcard.h"
 #include "fs/zudir.h"
 #include "io/writer.h"
 #include "platform/host.h"
@@ -148,6 +149,9 @@ int optScript(int argc, char **argv, int &i) {
   return endWith(shell);
 }
 
+// The DOS-style defaults whose command is here: a built-in, or a program
+// along PATH. A host program of the alias's own name (rmdir) stays itself,
+// with its own options, rather than getting them rewritten into DOS style.
 int optAlias(int, char **, int &) {
   static const char *const defaults[][2] = {
       {"ls", "list"},
@@ -156,7 +160,14 @@ int optAlias(int, char **, int &) {
       {"rmdir", "rmdir $@"},
       {"rm", "del $@"},
   };
-  for (const auto &d : defaults) aliases.put(d[0], new ZuString(d[1]));
+  registerBuiltins();
+  for (const auto &d : defaults) {
+    ZuString text(d[1]), command, rest, path;
+    text.splitTo(command, rest);
+    const bool here = TovdosShell::command.get(command) != nullptr ||
+                      (command != d[0] && which(command.chars(), path) == 0);
+    if (here) aliases.put(d[0], new ZuString(text));
+  }
   return 0;
 }
 
@@ -175,7 +186,8 @@ const char usage[] =
     "  -l                   a login shell: the login script (_tovlogin) first\n"
     "  -DNAME[=VALUE]       set an option first (-D alone sets \"debug\")\n"
     "  -r FILE              use FILE as the start-up script\n"
-    "  -a                   define the default aliases (ls, mv, cp, rmdir, rm)\n"
+    "  -a                   define the DOS-style aliases whose commands are here\n"
+    "                       (ls as list; mv, cp, rm only where move, copy, del are)\n"
     "  -h, --help           show this summary and end\n"
     "      --version        show the name and version and end\n"
     "\n"
