@@ -14,18 +14,21 @@ struct ColorKey {
   ZuString value;
 };
 
-// Reset from the defaults at the start of every run, then from LS_COLORS.
+// Reset from the defaults at the start of every run; with LS_COLORS set,
+// from it alone (a kind it leaves out has no colour, as Linux's ls does it).
+// Links have no default: without a colour of their own they look like what
+// they lead to.
 ColorKey colors[] = {
     {"fi", "\x1b[37;1m", {}}, {"di", "\x1b[32;1m", {}}, {"sy", "\x1b[31m", {}},
     {"hi", "\x1b[34m", {}},   {"ex", "\x1b[35;1m", {}}, {"ro", "\x1b[33;1m", {}},
-    {"ec", "\x1b[0m", {}},
+    {"ln", "", {}},            {"or", "", {}},            {"ec", "\x1b[0m", {}},
 };
-enum { FI, DI, SY, HI, EX, RO, EC };
+enum { FI, DI, SY, HI, EX, RO, LN, OR, EC };
 
 // Kinds that dircolors writes and this listing does not draw: accepted and
 // left alone, so that a distribution's LS_COLORS works as it is.
-const char *const undrawn[] = {"rs", "no", "lc", "rc", "ln", "mh", "pi", "so", "do", "bd", "cd",
-                               "or", "mi", "su", "sg", "ca", "tw", "ow", "st", "cl"};
+const char *const undrawn[] = {"rs", "no", "lc", "rc", "mh", "pi", "so", "do", "bd", "cd",
+                               "mi", "su", "sg", "ca", "tw", "ow", "st", "cl"};
 
 // "*SUFFIX=VALUE": the suffix in lower case (ASCII) and its sequence.
 struct SuffixColor {
@@ -63,6 +66,8 @@ int loadLsColors(Writer &err) {
   suffixColors.clear();
   const char *env = getEnv("LS_COLORS");
   if (!env) return 0;
+  for (ColorKey &c : colors)
+    if (&c != &colors[EC]) c.value.erase();
   ZuString rest(env);
   rest.dequote();
   while (!rest.empty()) {
@@ -101,6 +106,11 @@ int loadLsColors(Writer &err) {
 }
 
 const ZuString &colorOf(const ZuFileStat &e, bool exec) {
+  if (e.isLink()) {
+    if (e.isDangling() && !colors[OR].value.empty()) return colors[OR].value;
+    if (!colors[LN].value.empty()) return colors[LN].value;
+    if (e.isDangling()) return noColor;
+  }
   if (e.isDir()) return colors[DI].value;
   if (e.isHidden()) return colors[HI].value;
   if (e.isSystem()) return colors[SY].value;

@@ -140,7 +140,7 @@ void appendPadded(ZuString &s, int value, int digits) {
 }
 
 void longLine(const ZuFileStat &e, bool exec, bool tty, int sizeWidth, ZuString &buf) {
-  buf += e.isDir() ? 'd' : '-';
+  buf += e.isLink() ? 'l' : e.isDir() ? 'd' : '-';
   buf += 'r';
   buf += e.isReadOnly() ? '-' : 'w';
   buf += e.isDir() || exec ? 'x' : '-';
@@ -164,7 +164,12 @@ void longLine(const ZuFileStat &e, bool exec, bool tty, int sizeWidth, ZuString 
   if (tty) buf += colorOf(e, exec);
   appendShown(buf, e.nameString(), tty);
   if (tty) buf += lsEndColor();
-  buf += markOf(e, exec);
+  if (e.isLink()) {
+    buf << " -> ";
+    appendShown(buf, e.linkTarget(), tty);
+  } else {
+    buf += markOf(e, exec);
+  }
   buf += '\n';
 }
 

@@ -31,6 +31,7 @@ int fnexplode_(const char *pattern, ZuVector &out) {
     full += d.nameString();
     auto *f = new ZuFileStat(full, d.attr(), d.size(), d.stamp());
     f->setHostFlags(d.isLink(), d.ownerExecutable());
+    if (d.isLink()) f->setLink(d.linkTarget(), d.isDangling());
     if (out.append(f) != 0) {
       delete f;
       return -1;

@@ -59,12 +59,24 @@ ZuFileStat *ZuFileStat::stat(const ZuString &path) {
   const char last = path.lastchar();
   if (last == ':' || last == '\\' || last == '/') query += '.';
   host::FileStatus st;
-  if (host::stat(query.chars(), st) != 0) return nullptr;
+  std::string target;
+  std::time_t linkTime = 0;
+  const bool link = host::linkStatus(query.chars(), target, linkTime) == 0;
+  const ZuString held(target.data(), static_cast<int>(target.size()));
+  if (host::stat(query.chars(), st) != 0) {
+    if (!link) return nullptr;
+    // A link to nothing is listed as itself.
+    auto *f = new ZuFileStat(path, 0x04, 0, ZuTimeStamp::fromTime(linkTime));
+    f->setHostFlags(true, false);
+    f->setLink(held, true);
+    return f;
+  }
   unsigned attr = 0;
   if (st.isDir) attr |= 0x10;
   if (!st.ownerWritable) attr |= 0x01;
   auto *f = new ZuFileStat(path, attr, st.size, ZuTimeStamp::fromTime(st.mtime));
-  f->setHostFlags(false, st.ownerExecutable && !st.isDir);
+  f->setHostFlags(link, st.ownerExecutable && !st.isDir);
+  if (link) f->setLink(held, false);
   return f;
 }
 
@@ -118,6 +130,8 @@ void ZuDir::copyRecord(const host::FindRecord &rec) {
   stamp_ = ZuTimeStamp(rec.fdate, rec.ftime);
   link_ = rec.isLink;
   exec_ = rec.ownerExecutable;
+  dangling_ = rec.dangling;
+  if (link_ || !target_.empty()) target_.assign(rec.linkTarget.data(), static_cast<int>(rec.linkTarget.size()));
 }
 
 int ZuDir::stamp(const char *pattern, ZuDirStamp &out) {
@@ -143,6 +157,7 @@ bool ZuDir::unchanged(const ZuDirStamp &s) {
 ZuFileStat *ZuDir::stat() const {
   auto *f = new ZuFileStat(name_, attributes, size_, stamp_);
   f->setHostFlags(link_, exec_);
+  if (link_) f->setLink(target_, dangling_);
   return f;
 }
 

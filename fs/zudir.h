@@ -45,6 +45,10 @@ class ZuFileStat : public ZuSortable {
   bool isLink() const { return link_; }
   bool ownerExecutable() const { return exec_; }
   void setHostFlags(bool link, bool exec) { link_ = link; exec_ = exec; }
+  // A link: what it holds, and whether it leads nowhere.
+  const ZuString &linkTarget() const { return target_; }
+  bool isDangling() const { return dangling_; }
+  void setLink(const ZuString &target, bool dangling) { target_ = target; dangling_ = dangling; }
 
   // Status of one file by name, or null; the caller owns it.
   static ZuFileStat *stat(const ZuString &path);
@@ -56,6 +60,8 @@ class ZuFileStat : public ZuSortable {
   ZuTimeStamp stamp_;
   bool link_ = false;
   bool exec_ = false;
+  ZuString target_;
+  bool dangling_ = false;
 };
 
 namespace host { struct FindHandle; struct FindRecord; }
@@ -98,6 +104,8 @@ class ZuDir : public ZuEnum {
   bool isArchived() const { return attributes & 0x20; }
   bool isLink() const { return link_; }
   bool ownerExecutable() const { return exec_; }
+  const ZuString &linkTarget() const { return target_; }
+  bool isDangling() const { return dangling_; }
   // A new ZuFileStat of the current entry (bare name); the caller owns it.
   ZuFileStat *stat() const;
 
@@ -133,4 +141,6 @@ class ZuDir : public ZuEnum {
   ZuTimeStamp stamp_;
   bool link_ = false;
   bool exec_ = false;
+  ZuString target_;
+  bool dangling_ = false;
 };

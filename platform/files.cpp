@@ -121,6 +121,21 @@ int stat(const char *dospath, FileStatus &st) {
   return 0;
 }
 
+int linkStatus(const char *dospath, std::string &target, std::time_t &mtime) {
+  std::string path;
+  if (toHost(dospath, path) != 0) return -1;
+  // A trailing separator asks for what the link leads to.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct ::stat sb;
+  if (::lstat(path.c_str(), &sb) != 0 || !S_ISLNK(sb.st_mode)) return -1;
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+  if (n < 0) return -1;
+  target.assign(buf, static_cast<std::size_t>(n));
+  mtime = sb.st_mtime;
+  return 0;
+}
+
 int tmpnam(std::string &bare) {
   const char *dir = std::getenv("TEMP");
   if (dir == nullptr || *dir == '\0') dir = std::getenv("TMP");

@@ -174,6 +174,13 @@ bool describe(int dirfd, const char *name, unsigned char type, const char *shown
   rec.attr = attr;
   rec.size = isReg ? static_cast<std::uint64_t>(st.st_size) : 0;
   rec.isLink = link;
+  rec.dangling = link && S_ISLNK(st.st_mode);
+  rec.linkTarget.clear();
+  if (link) {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlinkat(dirfd, name, buf, sizeof buf);
+    if (n > 0) rec.linkTarget.assign(buf, static_cast<std::size_t>(n));
+  }
   rec.ownerExecutable = isReg && (st.st_mode & S_IXUSR) != 0;
   stampWords(st.st_mtime, rec);
   return true;

@@ -74,6 +74,9 @@ struct FileStatus {
   bool trusted = false;
 };
 int stat(const char *dospath, FileStatus &st);            // 0, or -1 with errno
+// 0 when the path itself is a symbolic link: what it holds, and its own
+// modification time; -1 otherwise.
+int linkStatus(const char *dospath, std::string &target, std::time_t &mtime);
 // The file-mode creation mask (the low nine bits): the current one, after
 // setting it to mask when mask is not negative.
 int umask(int mask);
@@ -169,6 +172,8 @@ struct FindRecord {
   unsigned short fdate = 0;     // FDATE: day | month << 5 | (year - 1980) << 9
   unsigned short ftime = 0;     // FTIME: seconds / 2 | minute << 5 | hour << 11
   bool isLink = false;          // the entry itself is a symbolic link
+  bool dangling = false;        // a link to nothing (not with FIND_NAMES_ONLY)
+  std::string linkTarget;       // what a link holds (not with FIND_NAMES_ONLY)
   bool ownerExecutable = false; // a regular file that its owner may execute
 };
 

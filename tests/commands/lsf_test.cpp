@@ -153,24 +153,25 @@ TEST(Lister, LsColorsGrammar) {
     const char *di, *fi;
   } cases[] = {
       {nullptr, "", "\x1b[32;1m", "\x1b[37;1m"},
-      {"di=01;34", "", "\x1b[01;34m", "\x1b[37;1m"},
-      {"di=01;34:xx=1:fi=2", "LS_COLORS: syntax error xx=1\n", "\x1b[01;34m", "\x1b[37;1m"},
-      {"di=1::fi=2", "", "\x1b[1m", "\x1b[37;1m"},
+      // A kind that LS_COLORS leaves out has no colour.
+      {"di=01;34", "", "\x1b[01;34m", ""},
+      {"di=01;34:xx=1:fi=2", "LS_COLORS: syntax error xx=1\n", "\x1b[01;34m", ""},
+      {"di=1::fi=2", "", "\x1b[1m", ""},
       {"\"di=3\":fi=4:", "", "\x1b[3m", "\x1b[4m"},
-      {"dir=1", "LS_COLORS: syntax error dir=1\n", "\x1b[32;1m", "\x1b[37;1m"},
-      {"di=", "LS_COLORS: syntax error di=\n", "\x1b[32;1m", "\x1b[37;1m"},
-      {"fi", "LS_COLORS: syntax error fi=\n", "\x1b[32;1m", "\x1b[37;1m"},
-      {"DI=1", "LS_COLORS: syntax error DI=1\n", "\x1b[32;1m", "\x1b[37;1m"},
-      {"fi=1=2", "", "\x1b[32;1m", "\x1b[1=2m"},
+      {"dir=1", "LS_COLORS: syntax error dir=1\n", "", ""},
+      {"di=", "LS_COLORS: syntax error di=\n", "", ""},
+      {"fi", "LS_COLORS: syntax error fi=\n", "", ""},
+      {"DI=1", "LS_COLORS: syntax error DI=1\n", "", ""},
+      {"fi=1=2", "", "", "\x1b[1=2m"},
       // As dircolors writes it: kinds not drawn here are skipped in silence.
       {"rs=0:di=01;34:ln=01;36:mh=00:pi=40;33:so=01;35:do=01;35:bd=40;33;01:cd=40;33;01:"
        "or=40;31;01:mi=00:su=37;41:sg=30;43:ca=00:tw=30;42:ow=34;42:st=37;44:ex=01;32:"
        "*.tar=01;31:*~=00;90:",
-       "", "\x1b[01;34m", "\x1b[37;1m"},
-      {"=1:fi=2", "LS_COLORS: syntax error =1\n", "\x1b[32;1m", "\x1b[37;1m"},
-      {"*=1", "LS_COLORS: syntax error *=1\n", "\x1b[32;1m", "\x1b[37;1m"},
-      {"*.tar=", "LS_COLORS: syntax error *.tar=\n", "\x1b[32;1m", "\x1b[37;1m"},
-      {"ln", "LS_COLORS: syntax error ln=\n", "\x1b[32;1m", "\x1b[37;1m"},
+       "", "\x1b[01;34m", ""},
+      {"=1:fi=2", "LS_COLORS: syntax error =1\n", "", ""},
+      {"*=1", "LS_COLORS: syntax error *=1\n", "", ""},
+      {"*.tar=", "LS_COLORS: syntax error *.tar=\n", "", ""},
+      {"ln", "LS_COLORS: syntax error ln=\n", "", ""},
   };
   for (const auto &c : cases) {
     Env env("LS_COLORS", c.value);
@@ -201,7 +202,7 @@ TEST(Lister, SuffixColours) {
     unsigned attr;
     const char *colour;
   } cases[] = {{"a.TAR", 0x20, "\x1b[4m"}, {"b.tgz", 0x20, "\x1b[2m"}, {"c.txt~", 0x20, "\x1b[3m"},
-               {"tar", 0x20, "\x1b[37;1m"}, {"d.tar", 0x10, "\x1b[32;1m"}, {"e.tar", 0x21, "\x1b[33;1m"},
+               {"tar", 0x20, ""}, {"d.tar", 0x10, ""}, {"e.tar", 0x21, ""},
                {"f.tar.exe", 0x20, "\x1b[5m"}};
   for (const auto &c : cases) {
     std::unique_ptr<ZuFileStat> e(entry(c.name, c.attr));
@@ -328,9 +329,9 @@ TEST(Lister, ColoursOnlyOnATerminal) {
   v.append(entry("x.exe", 0x21));   // read-only comes before executable
   v.append(entry("y.com"));
   v.append(entry("z"));
+  // Kinds that LS_COLORS leaves out are not coloured.
   EXPECT_EQ(print(v, LsFlags(), true),
-            "\x1b[32;1md\x1b[9m/ \x1b[34m.h\x1b[9m \x1b[33;1mro\x1b[9m \x1b[31msys\x1b[9m "
-            "\x1b[33;1mx.exe\x1b[9m* \x1b[1my.com\x1b[9m* \x1b[37;1mz\x1b[9m\n");
+            "d\x1b[9m/ .h\x1b[9m ro\x1b[9m sys\x1b[9m x.exe\x1b[9m* \x1b[1my.com\x1b[9m* z\x1b[9m\n");
   EXPECT_EQ(print(v, LsFlags()), "d\n.h\nro\nsys\nx.exe\ny.com\nz\n");
   LsFlags l;
   l.longFormat = true;
@@ -354,6 +355,48 @@ TEST(Lister, LongFormatLines) {
             "-r--            5 1999-02-03 04:05 readonly\n"
             "-rw- 123456789012 2009-01-02 03:04 big\n"
             "-rwx            1 2009-01-02 03:04 prog*\n");
+}
+
+// A link shows "l" and what it holds; ln and or colour links (a dangling one
+// or first) only when LS_COLORS gives them, else a link looks like what it
+// leads to and a dangling one is plain.
+TEST(Lister, LinksInTheLongFormat) {
+  Env pathext("PATHEXT", nullptr);
+  auto link = [](const char *name, unsigned attr, const char *target, bool dangling) {
+    ZuFileStat *e = entry(name, attr, 0, stamp(2010, 1, 2, 3, 4));
+    e->setHostFlags(true, false);
+    e->setLink(ZuString(target), dangling);
+    return e;
+  };
+  ZuVector v;
+  v.append(link("bad", 0x04, "nowhere", true));
+  v.append(link("dl", 0x10, "dir", false));
+  v.append(link("good", 0x20, "f", false));
+  LsFlags l;
+  l.longFormat = true;
+  EXPECT_EQ(print(v, l),
+            "lrw-        0 2010-01-02 03:04 bad -> nowhere\n"
+            "lrwx        0 2010-01-02 03:04 dl -> dir\n"
+            "lrw-        0 2010-01-02 03:04 good -> f\n");
+  auto err = std::make_shared<std::string>();
+  CaptureWriter w(err);
+  const struct {
+    const char *colours;
+    const char *bad, *dl, *good;
+  } cases[] = {
+      {nullptr, "", "\x1b[32;1m", "\x1b[37;1m"},
+      {"ln=1:or=2:di=3", "\x1b[2m", "\x1b[1m", "\x1b[1m"},
+      {"ln=1", "\x1b[1m", "\x1b[1m", "\x1b[1m"},
+      {"di=3:fi=4", "", "\x1b[3m", "\x1b[4m"},
+  };
+  for (const auto &c : cases) {
+    Env env("LS_COLORS", c.colours);
+    loadLsColors(w);
+    EXPECT_STREQ(colorOf(*static_cast<ZuFileStat *>(v.at(0))).chars(), c.bad) << c.colours;
+    EXPECT_STREQ(colorOf(*static_cast<ZuFileStat *>(v.at(1))).chars(), c.dl) << c.colours;
+    EXPECT_STREQ(colorOf(*static_cast<ZuFileStat *>(v.at(2))).chars(), c.good) << c.colours;
+  }
+  EXPECT_EQ(*err, "");
 }
 
 class ListerDirs : public ScratchDir {};
