@@ -21,7 +21,19 @@ ZuVector &extraDocuments() {
   return files;
 }
 
-int backquoteLimit() { return properties.get("backquote") ? 1024 : 0; }
+// Back-quotes are off without the option; its value, when a number, is the
+// longest line they may make (up to 16 MiB), else 1024 bytes.
+int backquoteLimit() {
+  const ZuString *value = properties.getString("backquote");
+  if (!value) return 0;
+  constexpr long most = 16L << 20;
+  long n = 0;
+  const char *p = value->chars();
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (n <= most) n = n * 10 + (*p - '0');
+  if (*p || p == value->chars() || n <= 0) return 1024;
+  return static_cast<int>(n > most ? most : n);
+}
 
 bool isNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
