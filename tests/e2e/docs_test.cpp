@@ -1,5 +1,6 @@
 // What the documents promise of the program itself: the sample start-up file
-// does what it says, and --help and help fit an 80-column terminal.
+// does what it says, --help and help fit an 80-column terminal, and the man
+// page lists the built-in commands as help does.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -104,6 +105,35 @@ TEST(HelpTexts, FitEightyColumns) {
     }
     EXPECT_GT(lines, 5) << c.name;
   }
+}
+
+// "help" lists NAME and its summary; the man page has each as ".TP", ".B NAME"
+// and the summary on the next line.
+TEST(ManPage, ListsEveryBuiltIn) {
+  e2e::Case c;
+  c.name = "help";
+  c.args = {"-e", "help"};
+  const ShellRun r = runShell(c);
+  ASSERT_EQ(r.result.error, "");
+  std::istringstream in(r.result.out);
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::string line;
+  std::getline(in, line);   // what the list is
+  while (std::getline(in, line)) {
+    if (line.size() < 11 || line[0] == ' ' || line.find("  ") == std::string::npos) continue;
+    const size_t gap = line.find(' ');
+    entries.emplace_back(line.substr(0, gap), line.substr(10));
+  }
+  ASSERT_GT(entries.size(), 30u) << r.result.out;
+
+  // The page's text with the roff escapes it uses here undone.
+  std::string page = readFile(TOVDOS_SOURCE_DIR "/doc/tovdos.1");
+  for (const auto &[from, to] : {std::pair<std::string, std::string>{"\\&", ""}, {"\\-", "-"}}) {
+    for (size_t at; (at = page.find(from)) != std::string::npos;) page.replace(at, from.size(), to);
+  }
+  for (const auto &[name, summary] : entries)
+    EXPECT_NE(page.find(".B " + name + "\n" + summary + "\n"), std::string::npos)
+        << "doc/tovdos.1 does not list the built-in " << name << " as help does: " << summary;
 }
 
 }  // namespace
