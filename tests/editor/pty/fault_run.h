@@ -68,6 +68,14 @@ struct Scratch {
   }
 };
 
+// The sanitizers' run-time keeps descriptors of its own and opens files to
+// check a type: a budget of descriptors leaves it this many more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long runtimeDescriptors = 4;
+#else
+constexpr long runtimeDescriptors = 0;
+#endif
+
 struct Options {
   long addressSpace = -1;    // RLIMIT_AS in bytes
   long descriptors = -1;     // RLIMIT_NOFILE

@@ -50,7 +50,7 @@ TEST(OutputFaults, TenDescriptors) {
                    "/bin/echo b >b.txt\n"
                    "print end\n");
     faultrun::Options o;
-    o.descriptors = 10;
+    o.descriptors = 10 + faultrun::runtimeDescriptors;
     Child r(s, {"-Dbackquote", runner, "-f", "t.cmd"}, o);
     ASSERT_TRUE(r.wait());
     EXPECT_EQ(r.signal, 0);
