@@ -176,6 +176,10 @@ class GetLine {
   Status do_nothing(int key);
   Status redraw(int key);
   Status paste(int key);
+  // History search and the last word of earlier lines.
+  Status history_search_backward(int key);
+  Status history_search_forward(int key);
+  Status insert_last_word(int key);
   // Completion.
   Status complete(int key);
   Status listing(int key);
@@ -208,6 +212,15 @@ class GetLine {
   bool pastedBreaks = false;
   std::deque<std::string> pastedLines;
   void splitPastedLines(ZuString &line);
+
+  Status search(int key, int step);
+  int seekHolding(int from, int step, const std::string &query) const;
+  // What the last insert_last_word put in: the entry it came from, the cell
+  // after it and its cells.
+  struct LastWord {
+    int line, end, cells;
+  };
+  LastWord lastWord{-1, 0, 0};
 
   void backward_(int n);
   void foreward_(int n);

@@ -51,7 +51,7 @@ TEST(KeyNames, CodesByNameAndNumber) {
   EXPECT_EQ(KeyFunction::code_sub("F1", 5, 2), -1);
 }
 
-TEST(KeyBind, FunctionDictionaryHasTheFortyNineNames) {
+TEST(KeyBind, FunctionDictionaryHasTheFiftyTwoNames) {
   GetLine::bindinit();
   const char *names[] = {
       "abort", "accept-line", "enter", "backward", "backward-char", "backward-delete-char",
@@ -62,11 +62,12 @@ TEST(KeyBind, FunctionDictionaryHasTheFortyNineNames) {
       "erase_list_or_bye", "forward", "forward-char", "forward-word", "insert-self", "next",
       "next-history", "none", "paste", "yank", "possible-completions", "previous",
       "previous-history", "quote", "swap-char", "unix-word-rubout", "vzlike-next-history",
-      "vz_next", "vzlike-previous-history", "vz_previous"};
-  static_assert(sizeof names / sizeof names[0] == 49);
+      "vz_next", "vzlike-previous-history", "vz_previous", "history-search-backward",
+      "history-search-forward", "insert-last-word"};
+  static_assert(sizeof names / sizeof names[0] == 52);
   int count = 0;
   for (ZuHash::Each e(KeyFunction::function_dictionary); e.more(); e.next()) ++count;
-  EXPECT_EQ(count, 49);
+  EXPECT_EQ(count, 52);
   for (const char *n : names) EXPECT_NE(KeyFunction::function_dictionary.get(n), nullptr) << n;
   auto *f = static_cast<KeyFunctionEdit *>(KeyFunction::function_dictionary.get("unix-word-rubout"));
   ASSERT_NE(f, nullptr);
@@ -88,6 +89,8 @@ TEST(KeyBind, DefaultMap) {
       {0x121, &GetLine::foreward_word}, {0x174, &GetLine::foreward_word},
       {0x130, &GetLine::backward_word}, {0x173, &GetLine::backward_word},
       {0x13B, &GetLine::do_nothing}, {0x1FF, &GetLine::do_nothing},
+      {0x12, &GetLine::history_search_backward}, {0x13, &GetLine::history_search_forward},
+      {0x134, &GetLine::insert_last_word},
   };
   for (const Case &c : cases) EXPECT_TRUE(ed.which_command(c.code) == c.fn) << std::hex << c.code;
 }

@@ -1,0 +1,58 @@
+// Incremental history search (Ctrl-R, Ctrl-S) and Alt-. at a terminal.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/editor/pty/pty_shell.h"
+#include "tests/pty/ptyharness.h"
+
+namespace {
+
+using namespace ptyh;
+
+testing::AssertionResult editing(PtySession &s, const std::string &text) {
+  const std::string want = text.empty() ? "$" : "$ " + text;
+  return s.waitUntil([&] { return s.screen().line(s.screen().cursorRow()) == want; },
+                     "the edited line \"" + want + "\"");
+}
+
+class SearchPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(startShell(s, {"-Dprompt=$$ "}));
+    ASSERT_TRUE(run(s, "print alpha one"));
+    ASSERT_TRUE(run(s, "print beta two"));
+    ASSERT_TRUE(run(s, "print alpha three"));
+  }
+  PtySession s;
+};
+
+TEST_F(SearchPty, FoundNextFailedEscapeAndEnter) {
+  ASSERT_TRUE(s.send("draft" + key::ctrl('r') + "alp"));
+  ASSERT_TRUE(editing(s, "(search)'alp': print alpha three"));
+  ASSERT_TRUE(s.send(key::ctrl('r')));
+  ASSERT_TRUE(editing(s, "(search)'alp': print alpha one"));
+  ASSERT_TRUE(s.send(key::ctrl('r')));
+  ASSERT_TRUE(editing(s, "(failed search)'alp': print alpha one"));
+  ASSERT_TRUE(s.send(key::Esc));
+  ASSERT_TRUE(editing(s, "draft"));
+  ASSERT_TRUE(s.send(key::Esc));   // alone: Esc and a key at once are an Alt key
+  ASSERT_TRUE(editing(s, ""));
+  ASSERT_TRUE(s.send(key::ctrl('r') + "beta"));
+  ASSERT_TRUE(editing(s, "(search)'beta': print beta two"));
+  const size_t mark = s.output().size();
+  ASSERT_TRUE(s.send(key::Enter));
+  ASSERT_TRUE(s.waitForOutput("beta two\r\n", mark));
+}
+
+TEST_F(SearchPty, AltPeriodInsertsTheLastWordOfEarlierLines) {
+  ASSERT_TRUE(s.send("print " + key::alt(".")));
+  ASSERT_TRUE(editing(s, "print three"));
+  ASSERT_TRUE(s.send(key::alt(".")));
+  ASSERT_TRUE(editing(s, "print two"));
+  const size_t mark = s.output().size();
+  ASSERT_TRUE(s.send(key::Enter));
+  ASSERT_TRUE(s.waitForOutput("two\r\n", mark));
+}
+
+}  // namespace
