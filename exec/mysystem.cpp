@@ -10,6 +10,8 @@
 
 #include "exec/shell4.h"
 #include "foundation/quoting.h"
+#include "foundation/zuhash.h"
+#include "io/writer.h"
 #include "platform/host.h"
 #include "shell/shell.h"
 
@@ -201,7 +203,11 @@ int mySystem(const char *cmd) {
   if (!standalone()) {
     errno = 0;
     result = host::system(cmd);
-    if (errno != 0) {
+    std::string path, name;
+    if (errno != 0 && !host::commandProcessor(path, name)) {
+      conErr << "comspec " << properties.getString("comspec")->chars() << ": no such program.\n";
+      result = -1;
+    } else if (errno != 0) {
       std::perror("TOVAS2");
       result = -1;
     }

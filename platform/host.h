@@ -224,6 +224,10 @@ int startProcess(const char *program, char *const argv[], char *const envp[], co
 // a single quote without a partner on its line is escaped; data between the
 // marks of foundation/quoting.h is escaped for sh except blanks and wildcards.
 void hostCommandLine(const char *line, std::string &out);
+// The command processor that system and popen run as NAME -c LINE: the
+// program the option comspec names (a path, or a name along PATH), else
+// /bin/sh. False when the one named is not found.
+bool commandProcessor(std::string &path, std::string &name);
 // system: exit status (128 + N after signal N); -1 with errno when it cannot start.
 int system(const char *line);
 std::FILE *popen(const char *line, const char *mode);

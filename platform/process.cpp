@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 #include "platform/cmdline.h"
 #include "platform/host.h"
@@ -233,6 +234,20 @@ bool findHostProgram(const char *name, std::string &found) {
 }
 
 
+bool commandProcessor(std::string &path, std::string &name) {
+  const ZuString *chosen = properties.getString("comspec");
+  if (!chosen || chosen->empty() || *chosen == "(set)") {
+    path = "/bin/sh";
+    name = "sh";
+    return true;
+  }
+  path = findProgram(chosen->chars());
+  if (path.empty()) return false;
+  const size_t slash = path.rfind('/');
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return true;
+}
+
 int system(const char *line) {
   const char *p = line ? line : "";
   while (isWhite(*p)) ++p;
@@ -255,8 +270,13 @@ int system(const char *line) {
       return direct;
     }
   }
-  std::vector<std::string> args = {"sh", "-c", hostLine};
-  const pid_t pid = startChild("/bin/sh", args, start);
+  std::string program, name;
+  if (!commandProcessor(program, name)) {
+    errno = ENOENT;
+    return -1;
+  }
+  std::vector<std::string> args = {name, "-c", hostLine};
+  const pid_t pid = startChild(program, args, start);
   if (pid < 0) return -1;
   if (start) {
     background().push_back(pid);
@@ -279,19 +299,23 @@ std::FILE *popen(const char *line, const char *mode) {
   struct sigaction pipeAction {};
   if (writing && ::sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL)
     ::signal(SIGPIPE, SIG_IGN);
-  std::string hostLine;
+  std::string hostLine, program, name;
   shellLine(line ? line : "", hostLine);
+  if (!commandProcessor(program, name)) {
+    errno = ENOENT;
+    return nullptr;
+  }
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) < 0) return nullptr;
   const int mine = writing ? fds[1] : fds[0];
   const int theirs = writing ? fds[0] : fds[1];
   std::vector<std::string> env = childEnvironment();
   std::vector<char *> envp = envPointers(env);
-  char sh[] = "sh", dashC[] = "-c";
-  char *argv[] = {sh, dashC, hostLine.data(), nullptr};
+  char dashC[] = "-c";
+  char *argv[] = {name.data(), dashC, hostLine.data(), nullptr};
   ChildSetup setup;
   (writing ? setup.in : setup.out) = theirs;
-  const pid_t pid = startProcess("/bin/sh", argv, envp.data(), setup);
+  const pid_t pid = startProcess(program.c_str(), argv, envp.data(), setup);
   if (pid < 0) {
     const int e = errno;
     ::close(fds[0]);
