@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
@@ -136,9 +137,23 @@ pid_t startChild(const std::string &program, std::vector<std::string> &args, boo
   return startProcess(program.c_str(), argv.data(), envp.data(), setup);
 }
 
+// Programs found along PATH, as sh keeps them: a name is searched once while
+// PATH stays the same, and again when its program could not be started.
+struct FoundPrograms {
+  std::string path;   // the child's PATH they were found along
+  std::unordered_map<std::string, std::string> where;
+};
+FoundPrograms &foundPrograms() {
+  static FoundPrograms found;
+  return found;
+}
+
 // The host program for a spawn: a word with a separator through the host
-// path, else searched along the child's PATH. Empty when not found.
-std::string findProgram(const std::string &word) {
+// path, else searched along the child's PATH (or taken from the programs
+// found before, when `remembered` allows it and says so). Empty when not found.
+std::string findProgram(const std::string &word, bool &remembered) {
+  const bool mayRemember = remembered;
+  remembered = false;
   if (word.empty()) return {};
   const bool hasSeparator = word.find_first_of("\\/") != std::string::npos ||
                             (word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0])));
@@ -147,8 +162,26 @@ std::string findProgram(const std::string &word) {
     if (toHost(word.c_str(), path) < 0) return {};
     return executableFile(path) ? path : std::string();
   }
-  std::string found;
-  return findHostProgram(word.c_str(), found) ? found : std::string();
+  FoundPrograms &found = foundPrograms();
+  const std::string path = childPath();
+  if (found.path != path) {
+    found.where.clear();
+    found.path = path;
+  }
+  if (mayRemember) {
+    const auto it = found.where.find(word);
+    if (it != found.where.end()) {
+      remembered = true;
+      return it->second;
+    }
+  }
+  std::string program;
+  if (!findHostProgram(word.c_str(), program)) {
+    found.where.erase(word);
+    return {};
+  }
+  found.where[word] = program;
+  return program;
 }
 
 }  // namespace
@@ -355,14 +388,18 @@ int spawnvp(int mode, const char *program, const char *const *words) {
     errno = EINVAL;
     return -1;
   }
-  const std::string found = findProgram(unquote(program));
-  if (found.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
+  const std::string name = unquote(program);
+  bool remembered = true;
+  std::string found = findProgram(name, remembered);
   std::vector<std::string> args;
   for (const char *const *w = words; *w; ++w) args.push_back(runtimeWord(*w, w == words));
-  const pid_t pid = startChild(found, args, false);
+  pid_t pid = found.empty() ? -1 : startChild(found, args, false);
+  if (pid < 0 && remembered && (errno == ENOENT || errno == EACCES || errno == ENOTDIR)) {
+    remembered = false;   // gone since: search again
+    found = findProgram(name, remembered);
+    pid = found.empty() ? -1 : startChild(found, args, false);
+  }
+  if (found.empty()) errno = ENOENT;
   if (pid < 0) return -1;
   if (mode == 1) {
     background().push_back(pid);

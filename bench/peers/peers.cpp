@@ -30,7 +30,7 @@ namespace {
 int usage(const char *prog) {
   std::fprintf(stderr,
                "usage: %s [--tovdos PATH] [--runs N] [--timeout SEC] [--only WORD] [--keep]\n"
-               "rows: startup interpret loop ls brace complete history\n",
+               "rows: startup interpret loop ls brace complete history programs\n",
                prog);
   return 2;
 }
@@ -83,7 +83,7 @@ int main(int argc, char **argv) {
     void (*rows)(const Setup &, const Bench &, Table &);
   } groups[] = {{"startup", startupRows}, {"interpret", interpretRows}, {"loop", loopRows},
                 {"ls", listingRows},      {"brace", braceRow},          {"complete", completionRow},
-                {"history", historyRows}};
+                {"history", historyRows}, {"programs", programRows}};
   std::printf("tovdos beside its peers, tovdos / peer: median wall time of %d interleaved runs "
               "(%d for rows under 30 ms, %d over 5 s) after one warm-up; peak memory from "
               "wait4\n",

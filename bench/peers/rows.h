@@ -27,5 +27,6 @@ void listingRows(const Setup &s, const Bench &b, Table &t);
 void braceRow(const Setup &s, const Bench &b, Table &t);
 void completionRow(const Setup &s, const Bench &b, Table &t);
 void historyRows(const Setup &s, const Bench &b, Table &t);
+void programRows(const Setup &s, const Bench &b, Table &t);   // programs.cpp
 
 }  // namespace peers
