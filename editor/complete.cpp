@@ -9,6 +9,7 @@
 #include "editor/completion.h"
 #include "editor/getline.h"
 #include "foundation/encoding.h"
+#include "foundation/lexer.h"
 #include "fs/zudir.h"
 #include "io/screen.h"
 #include "platform/host.h"
@@ -102,8 +103,8 @@ int variableStep(ZuString &path, int from, int p, int q, const char *closer, ZuV
 
 int GetLine::makeCompletionList(const ZuString &word, ZuVector &list, ZuDirStamp *searched,
                                 bool executables) {
-  ZuString w(word);
-  w.dequote();
+  ZuString w;
+  unquoteName(word, w);
   const int lastSep = w.findLastOf("/\\:");
   const char sep = lastSep >= 0 && w.at(lastSep) == '/' ? '/' : '\\';
   ZuString path;
@@ -234,8 +235,10 @@ GetLine::Status GetLine::complete(int) {
   if (read_complete_list(comp) <= 0) return CONTINUE;
   const int n = comp.list.size();
 
-  bool quote = hasAnyOf(comp.word, " \t\r\n!") || comp.word.at(0) == '"';
-  for (int i = 0; i < n && !quote; ++i) quote = hasAnyOf(comp.text(i), " ");
+  // The word is written again, quoted, when it was typed with quotes or a
+  // candidate needs them.
+  bool quote = hasAnyOf(comp.word, " \t\r\n!\"'");
+  for (int i = 0; i < n && !quote; ++i) quote = completedName(comp.text(i), comp.start, false) != comp.text(i);
 
   const ZuString &first = comp.text(0);
   int common = first.length();
@@ -260,19 +263,9 @@ GetLine::Status GetLine::complete(int) {
     }
   }
 
-  if (quote) {
-    if (text.at(0) == '~') {
-      const int sep = text.findOf("\\/");
-      if (sep >= 0) text.insertAt(sep + 1, "\"");
-    } else {
-      text.unshift('"');
-    }
-  }
-  if (n == 1) {
-    const char last = text.lastchar();
-    if (quote) text << '"';
-    if (last != '\\' && last != '/') text << ' ';
-  }
+  const char last = text.lastchar();
+  text = completedName(text, comp.start, n > 1);
+  if (n == 1 && last != '\\' && last != '/') text << ' ';
   replace_repaint_here(comp.len, text);
   return CONTINUE;
 }
@@ -327,21 +320,30 @@ GetLine::Status GetLine::complete_prev(int) { return complete_vzlike(-1); }
 
 namespace {
 
-// The candidate as it goes into the line.
-ZuString quoted(const ZuString &s) {
-  if (s.findOf(" \t\x07\r\n\"") < 0) return s;
-  ZuString q("\"");
-  q << s << '"';
-  return q;
-}
-
 }  // namespace
+
+ZuString GetLine::completedName(const ZuString &name, int start, bool open) {
+  // The command word of the part of the line the name goes into: after the
+  // last bar, separator or "&" before it.
+  ZuString before;
+  buffer.decode(0, start, before);
+  LineScanner scan(before.chars(), before.length());
+  int from = 0;
+  while (scan.next())
+    if (scan.plain() && std::strchr("|&;(", scan.byte())) from = scan.at() + 1;
+  ZuString command, rest;
+  ZuString(before.chars() + from).splitTo(command, rest);
+  const bool builtin = !command.empty() && builtinCommand(command);
+  ZuString out;
+  quoteName(name, builtin ? NameUse::builtin : NameUse::program, open, out);
+  return out;
+}
 
 GetLine::Status GetLine::complete_vzlike(int direction) {
   Completion comp;
   if (read_complete_list(comp) <= 0) return CONTINUE;
   if (comp.list.size() == 1) {
-    replace_repaint_here(comp.len, quoted(comp.text(0)));
+    replace_repaint_here(comp.len, completedName(comp.text(0), comp.start, false));
     return CONTINUE;
   }
   comp.list.sort();
@@ -405,7 +407,7 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
     }
   }
   restore();
-  replace_repaint_here(comp.len, quoted(comp.text(index)));
+  replace_repaint_here(comp.len, completedName(comp.text(index), comp.start, false));
   if (which_command(key) == &GetLine::enter) return CONTINUE;
   return interpret(key);
 }

@@ -348,6 +348,13 @@ ZuString GetLine::current_word(int &start, int &len) {
     if (buffer.attrs[i] == 2) return false;
     return c != 0 && std::memchr(seps.chars(), c, seps.length()) != nullptr;
   };
+  // A single quote with a partner on the line quotes up to it, as the
+  // shell reads the line (completion writes such spans).
+  auto partner = [&](int i) {
+    for (int k = i + 1; k < buffer.len; ++k)
+      if (buffer.attrs[k] == 0 && buffer.chars[k] == '\'') return k;
+    return -1;
+  };
   int i = 0;
   bool quoted = false;
   start = 0;
@@ -355,7 +362,11 @@ ZuString GetLine::current_word(int &start, int &len) {
     while (i < pos && isSep(i)) ++i;
     start = i;
     while (i < pos && (quoted || !isSep(i))) {
-      if (buffer.chars[i] == '"') quoted = !quoted;
+      if (buffer.attrs[i] == 0 && buffer.chars[i] == '"') quoted = !quoted;
+      if (const int k = !quoted && buffer.attrs[i] == 0 && buffer.chars[i] == '\'' ? partner(i) : -1; k > 0) {
+        i = k + 1 < pos ? k + 1 : pos;
+        continue;
+      }
       ++i;
     }
     if (i >= pos) break;

@@ -78,6 +78,9 @@ class GetLine {
   virtual int makeCompletionList(const ZuString &word, ZuVector &list,
                                  ZuDirStamp *searched = nullptr, bool executables = true);
   virtual int makeTopCompletionList(const ZuString &word, ZuVector &list);
+  // The command word names a built-in command or subroutine, which reads a
+  // completed name by its own rules (double quotes only).
+  virtual bool builtinCommand(const ZuString &) const { return false; }
   virtual int prompt() { return 0; }
   // Before the line is drawn again at a new screen width: the front end
   // draws the prompt again and sets the width; the cursor stands at the
@@ -117,6 +120,9 @@ class GetLine {
   int seekWordForward(int &line, int &word, const ZuString &prefix, ZuString &out);
   int seekWordBackward(int &line, int &word, const ZuString &prefix, ZuString &out);
   ZuString current_word(int &start, int &len);
+  // A completed name as it goes into the line at cell start: quoted for the
+  // command it is an argument of. open: not yet complete.
+  ZuString completedName(const ZuString &name, int start, bool open);
 
   // Columns: of the text before cell `at`, and of the character holding it;
   // shown() also gives what the screen shows of the character at `at`.

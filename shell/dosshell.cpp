@@ -249,6 +249,12 @@ int appendName(ZuVector &list, const ZuString &name) {
 
 }  // namespace
 
+bool DosShell::builtinCommand(const ZuString &word) const {
+  ZuString key(word);
+  key.downcase();
+  return TovdosShell::command.get(key) != nullptr || functions.get(key) != nullptr;
+}
+
 int DosShell::makeTopCompletionList(const ZuString &word, ZuVector &list) {
   const char *prefix = word.chars();
   if (*prefix == '"') ++prefix;

@@ -20,6 +20,7 @@ class DosShell : public GetLine {
   void end() override;
   void clear() override;
   int makeTopCompletionList(const ZuString &word, ZuVector &list) override;
+  bool builtinCommand(const ZuString &word) const override;
   int prompt() override;
   void redrawPrompt() override;
 

@@ -85,4 +85,45 @@ TEST_F(CompletePty, CommandNamesFromPath) {
   EXPECT_EQ(s.screen().cursorCol(), 12);
 }
 
+// A completed name reaches the program as that one name, whatever it
+// holds, through sh and the own runner, in both encodings; nothing in it
+// runs on Enter.
+TEST_F(CompletePty, DangerousNamesReachTheProgramWhole) {
+  const std::vector<std::string> names = {
+      "a_x`touch PWNED`y.txt", "b_zz$(touch PWNED)", "c_yy;touch${IFS}PWNED", "d_a&b.txt",
+      "e_semi;colon.txt",      "f_p|q",              "g_<in>out",             "h_(sub)",
+      "i_it's",                "j_say\"hi\"",        "k_star*",               "l_what?",
+      "m_[ab]",                "n_my docs",          "o_100%x%",              "p_bang!x",
+      "q_tab\there",           "s_{a,b}",               "t_~tilde",
+      "u_#hash",               "v_caret^",
+  };
+  for (const std::string &n : names) file(n);
+  for (const std::vector<std::string> &config :
+       {std::vector<std::string>{}, {"-Dstandalone=1"}, {"-Dencoding=utf8"}, {"-Dencoding=utf8", "-Dstandalone=1"}}) {
+    PtySession t;
+    Options opt;
+    opt.cwd = dir;
+    opt.env = {"PATH=/usr/bin:/bin"};
+    std::vector<std::string> args = {tovdos(), "-Dprompt=$$ "};
+    args.insert(args.end(), config.begin(), config.end());
+    ASSERT_TRUE(t.start(args, opt));
+    ASSERT_TRUE(t.waitForText("$"));
+    ASSERT_TRUE(t.waitForRawMode());
+    for (const std::string &n : names) {
+      const size_t mark = t.output().size();
+      ASSERT_TRUE(t.send("printf \"<%%s>\\n\" " + n.substr(0, 2) + "\t\r"));
+      ASSERT_TRUE(t.waitForOutput("<" + n + ">", mark)) << n << ' ' << (config.empty() ? "" : config[0]);
+    }
+    // A built-in reads double quotes only.
+    for (const char *n : {"b_", "c_", "d_", "e_", "f_", "g_", "h_", "i_", "k_", "n_", "o_", "p_", "s_", "u_"}) {
+      const size_t mark = t.output().size();
+      ASSERT_TRUE(t.send(std::string("if exist ") + n + "\t print found-" + n + "\r"));
+      ASSERT_TRUE(t.waitForOutput(std::string("\r\nfound-") + n, mark)) << n;
+    }
+    ASSERT_TRUE(t.send("exit\r"));
+    EXPECT_TRUE(t.waitExit());
+    EXPECT_FALSE(std::filesystem::exists(dir + "/PWNED"));
+  }
+}
+
 }  // namespace

@@ -1,0 +1,176 @@
+#include "foundation/lexer.h"
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/encoding.h"
+#include "foundation/quoting.h"
+
+bool LineScanner::next() {
+  if (quoteNext) double_ = !double_;
+  quoteNext = false;
+  if (kind_ == Mark && len_ > 0) data_ = s[at_] == dataBegin;
+  if (pos >= n) return false;
+  at_ = pos;
+  const char c = s[pos];
+  if (c == dataBegin || c == dataEnd) {
+    kind_ = Mark;
+    len_ = 1;
+  } else if (data_) {
+    kind_ = Char;
+    len_ = ZuEncoding::charLen(s + pos, n - pos);
+  } else if (c == '"') {
+    kind_ = Quote;
+    len_ = 1;
+    quoteNext = true;
+  } else if (const int span = !double_ && c == '\'' ? singleQuoteSpan(s + pos, n - pos) : 0; span > 0) {
+    kind_ = Single;
+    len_ = span;
+  } else {
+    kind_ = Char;
+    len_ = ZuEncoding::charLen(s + pos, n - pos);
+  }
+  pos += len_;
+  return true;
+}
+
+namespace {
+
+bool separator(char c) { return c == '\\' || c == '/'; }
+
+// Characters that mean nothing to any stage of the shell, nor to sh, in the
+// middle of a word.
+bool plainInName(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::strchr("-_.+,:@=#", c) != nullptr;
+}
+
+// Inside double quotes these still mean something: to sh ($ ` " \), to the
+// variable stage (% of a program line; a built-in's is doubled), to the
+// back-quote stage of a built-in line, and a control character (a line feed
+// ends the line).
+bool openInDouble(unsigned char c, NameUse use) {
+  if (c < 0x20 || c == 0x7F || c == '"' || c == '`') return true;
+  return use == NameUse::program && (c == '$' || c == '\\' || c == '%');
+}
+
+bool nameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The part of p (n bytes) is a variable reference as completion writes one:
+// %NAME%, ${NAME} or $NAME. It stays as it is, to be expanded.
+bool variablePart(const char *p, int n) {
+  int from = 1, to = n;
+  if (n >= 3 && p[0] == '%' && p[n - 1] == '%') to = n - 1;
+  else if (n >= 4 && p[0] == '$' && p[1] == '{' && p[n - 1] == '}') from = 2, to = n - 1;
+  else if (n < 2 || p[0] != '$') return false;
+  for (int i = from; i < to; ++i)
+    if (!nameChar(p[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// How a part of a name between separators must be written.
+enum class Part { plain, variable, quoted, single };
+
+Part classify(const char *p, int n, NameUse use, bool first) {
+  if (variablePart(p, n)) return Part::variable;
+  Part how = Part::plain;
+  for (int i = 0; i < n;) {
+    const int len = ZuEncoding::charLen(p + i, n - i);
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (len == 1 && c < 0x80 && !plainInName(c) && !(c == '~' && i == 0 && first)) {
+      if (openInDouble(c, use)) return Part::single;
+      how = Part::quoted;
+    }
+    i += len;
+  }
+  return how;
+}
+
+// A part in single quotes: no stage of the shell looks inside, and sh takes
+// it as written. A single quote or a line feed cannot stand in a span: it
+// goes in double quotes of its own.
+void singleQuoted(const char *p, int n, ZuString &out) {
+  bool open = false;
+  for (int i = 0; i < n;) {
+    const int len = ZuEncoding::charLen(p + i, n - i);
+    if (len == 1 && (p[i] == '\'' || p[i] == '\n')) {
+      if (open) out += '\'';
+      open = false;
+      out << '"' << p[i] << '"';
+    } else {
+      if (!open) out += '\'';
+      open = true;
+      out.append(p + i, len);
+    }
+    i += len;
+  }
+  if (open) out += '\'';
+}
+
+}  // namespace
+
+void quoteName(const ZuString &name, NameUse use, bool open, ZuString &out) {
+  const char *p = name.chars();
+  const int n = name.length();
+  struct Piece {
+    int from, to;
+    Part how;
+  };
+  std::vector<Piece> parts;
+  Part worst = Part::plain;
+  for (int i = 0; i <= n;) {
+    int end = i;
+    while (end < n && !separator(p[end])) end += ZuEncoding::charLen(p + end, n - end);
+    const Part how = classify(p + i, end - i, use, i == 0);
+    parts.push_back({i, end, how});
+    if (how == Part::single || (how == Part::quoted && worst == Part::plain)) worst = how;
+    i = end + 1;
+  }
+  if (worst == Part::plain) {
+    out << name;
+    return;
+  }
+  if (worst == Part::single) {
+    // Part by part; the separators stay outside, so that the host
+    // translation reads them as separators.
+    for (const Piece &part : parts) {
+      if (part.how == Part::plain || part.how == Part::variable) out.append(p + part.from, part.to - part.from);
+      else singleQuoted(p + part.from, part.to - part.from, out);
+      if (part.to < n) out += p[part.to];
+    }
+    return;
+  }
+  // One pair of double quotes, as the user would type them, after a
+  // leading "~" or "~name", which stays open to expansion.
+  int head = 0;
+  if (p[0] == '~' && parts.size() > 1) head = parts[0].to + 1;
+  out.append(p, head);
+  out += '"';
+  for (const Piece &part : parts) {
+    if (part.from < head) continue;
+    for (int i = part.from; i < part.to; ++i) {
+      if (p[i] == '%' && use == NameUse::builtin && part.how != Part::variable) out += '%';
+      out += p[i];
+    }
+    if (part.to < n) out += p[part.to];
+  }
+  if (!open) out += '"';
+}
+
+void unquoteName(const ZuString &word, ZuString &out) {
+  ZuString result;
+  LineScanner scan(word.chars(), word.length());
+  while (scan.next()) {
+    const char *at = word.chars() + scan.at();
+    if (scan.kind() == LineScanner::Quote) continue;
+    if (scan.kind() == LineScanner::Single) result.append(at + 1, scan.length() - 2);
+    else result.append(at, scan.length());
+  }
+  out = result;
+}

@@ -1,0 +1,88 @@
+// The scanner of command text in both encodings, and the quoting of a
+// completed name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/lexer.h"
+#include "foundation/quoting.h"
+#include "tests/foundation/textmode.h"
+
+namespace {
+
+constexpr ZuCodeset S = ZuCodeset::sjis, U = ZuCodeset::utf8;
+
+// The pieces as "kind:text" with the state they stand in: d inside double
+// quotes, v inside a value.
+std::vector<std::string> pieces(const std::string &line) {
+  std::vector<std::string> out;
+  LineScanner scan(line.data(), static_cast<int>(line.size()));
+  while (scan.next()) {
+    std::string p = "CQSM"[scan.kind()] + std::string(":") + line.substr(scan.at(), scan.length());
+    if (scan.inDouble()) p += "/d";
+    if (scan.inData()) p += "/v";
+    out.push_back(p);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(LineScanner, PiecesAndTheirState) {
+  struct Case { ZuCodeset mode; std::string line; std::vector<std::string> out; };
+  const std::vector<Case> cases = {
+      {S, "a \"b\"", {"C:a", "C: ", "Q:\"", "C:b/d", "Q:\"/d"}},
+      {S, "'a \"b' c", {"S:'a \"b'", "C: ", "C:c"}},
+      {S, "\"'x'\"", {"Q:\"", "C:'/d", "C:x/d", "C:'/d", "Q:\"/d"}},   // no span inside double quotes
+      {S, "don't", {"C:d", "C:o", "C:n", "C:'", "C:t"}},               // a lone quote is a character
+      {S, "'a\nb'", {"C:'", "C:a", "C:\n", "C:b", "C:'"}},             // nor one whose partner is on the next line
+      // A value: its quotes and operators are characters of the value.
+      {S, "x\x01\"|'\x02y", {"C:x", "M:\x01", "C:\"/v", "C:|/v", "C:'/v", "M:\x02/v", "C:y"}},
+      {S, "\"\x01" "a\x02\"", {"Q:\"", "M:\x01/d", "C:a/d/v", "M:\x02/d/v", "Q:\"/d"}},
+      // A lead byte at the end of a value is a character of its own.
+      {S, "\x01\x81\x02|", {"M:\x01", "C:\x81/v", "M:\x02/v", "C:|"}},
+      {S, "\x81\"a\"", {"C:\x81", "Q:\"", "C:a/d", "Q:\"/d"}},
+      {S, "\x95\\\"", {"C:\x95\\", "Q:\""}},                            // a trail byte "\" is no separator
+      {U, "\x95\\\"", {"C:\x95", "C:\\", "Q:\""}},
+      {U, "\xe3\x81\x82'\xe3\x81\x84'", {"C:\xe3\x81\x82", "S:'\xe3\x81\x84'"}},
+  };
+  for (const Case &c : cases) {
+    TextMode m(c.mode);
+    EXPECT_EQ(pieces(c.line), c.out) << ZuEncoding::name(c.mode) << ' ' << c.line;
+  }
+}
+
+TEST(QuoteName, WrittenSoThatItReadsBackWhole) {
+  struct Case { ZuCodeset mode; NameUse use; std::string name; std::string out; };
+  const NameUse P = NameUse::program, B = NameUse::builtin;
+  const std::vector<Case> cases = {
+      {S, P, "plain.txt", "plain.txt"},
+      {S, P, "dir\\a-b_c.txt", "dir\\a-b_c.txt"},
+      {S, P, "my docs\\a.txt", "\"my docs\\a.txt\""},
+      {S, P, "a&b;c|d", "\"a&b;c|d\""},
+      {S, P, "it's", "\"it's\""},
+      {S, P, "x`touch X`y", "'x`touch X`y'"},
+      {S, P, "my $(x)\\sub dir\\f", "'my $(x)'\\'sub dir'\\f"},   // separators stay outside
+      {S, P, "%DIR%\\my $x", "%DIR%\\'my $x'"},                   // a variable stays open to expansion
+      {S, B, "%DIR%\\100%", "\"%DIR%\\100%%\""},
+      {S, P, "a'$b", "'a'\"'\"'$b'"},
+      {S, P, "100%x%", "'100%x%'"},
+      {S, B, "100%x%", "\"100%%x%%\""},                              // a built-in line: % is doubled
+      {S, B, "zz$(x)", "\"zz$(x)\""},                                // and $ in quotes is text
+      {S, P, "~\\my docs\\", "~\\\"my docs\\\""},                   // "~" stays open to expansion
+      {S, P, "\x95\\x", "\x95\\x"},                                   // 表x: its trail byte is no separator
+      {U, P, "\xe3\x81\x82 x", "\"\xe3\x81\x82 x\""},
+  };
+  for (const Case &c : cases) {
+    TextMode m(c.mode);
+    ZuString out;
+    quoteName(ZuString(c.name.c_str()), c.use, false, out);
+    EXPECT_EQ(std::string(out.chars(), out.length()), c.out) << c.name;
+    ZuString back;
+    if (c.use == P) {
+      unquoteName(out, back);
+      EXPECT_EQ(std::string(back.chars(), back.length()), c.name) << c.name;
+    }
+  }
+}
