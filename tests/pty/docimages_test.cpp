@@ -18,6 +18,7 @@
 namespace {
 
 using namespace ptyh;
+using key::ctrl;
 namespace fs = std::filesystem;
 
 // Keys, then a wait until the screen shows `shown` and the cursor's row
@@ -29,8 +30,10 @@ struct Step {
 };
 
 struct File {
+  File(const char *p, int m = 0644, const char *c = "") : path(p), mode(m), content(c) {}
   std::string path;      // under the home directory; a trailing / makes a directory
-  int mode = 0644;
+  int mode;
+  std::string content;
 };
 
 struct Picture {
@@ -43,7 +46,8 @@ struct Picture {
 };
 
 // One row per picture. The shell starts in C:\home\ann (the drive C is the
-// picture's own directory), with its banner and the default prompt.
+// picture's own directory, Z the host's root, where PATH lies), with its
+// banner and the default prompt.
 const Picture pictures[] = {
     {"completion", "Tab completes, a second Tab lists", 8, 80, {},
      {{"report-2025.txt"}, {"report-2026.txt"}, {"reports/"}, {"readme.md"}},
@@ -52,6 +56,11 @@ const Picture pictures[] = {
     {"ls-colours", "ls on a terminal: columns and colours", 8, 80, {},
      {{"build.sh", 0755}, {"docs/"}, {"src/"}, {"notes.txt"}, {"Makefile"}, {"tools/"}, {"run", 0755}},
      {{"ls\r", "tools/", "C:\\home\\ann>"}}},
+    {"history-search", "Ctrl-R searches the history as you type", 8, 80, {},
+     {{"notes.txt", 0644, "todo: write the guide\n"}},
+     {{"grep -n todo notes.txt\r", "1:todo", "C:\\home\\ann>"},
+      {"wc -l notes.txt\r", "1 notes.txt", "C:\\home\\ann>"},
+      {ctrl('r') + "gr", "(search)'gr'", "C:\\home\\ann>(search)'gr': grep -n todo notes.txt"}}},
 };
 
 void PrintTo(const Picture &p, std::ostream *os) { *os << p.name; }
@@ -88,14 +97,14 @@ TEST_P(DocImages, MatchWhatTheShellDraws) {
       fs::create_directories(path);
       continue;
     }
-    std::ofstream(path) << "";
+    std::ofstream(path) << f.content;
     ::chmod(path.c_str(), f.mode);
   }
   Options opt;
   opt.rows = p.rows;
   opt.cols = p.cols;
   opt.cwd = home;
-  opt.env = {"HOME=" + home, "TOVDOS_DRIVES=C=" + root};
+  opt.env = {"HOME=" + home, "TOVDOS_DRIVES=C=" + root + ";Z=/"};
   opt.env.insert(opt.env.end(), p.env.begin(), p.env.end());
   ASSERT_TRUE(s.start({tovdos()}, opt));
   ASSERT_TRUE(s.waitForText("C:\\home\\ann>"));
