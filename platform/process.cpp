@@ -274,7 +274,8 @@ bool commandProcessor(std::string &path, std::string &name) {
     name = "sh";
     return true;
   }
-  path = findProgram(chosen->chars());
+  bool remembered = false;
+  path = findProgram(chosen->chars(), remembered);
   if (path.empty()) return false;
   const size_t slash = path.rfind('/');
   name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -296,17 +297,18 @@ int system(const char *line) {
   }
   std::string hostLine;
   shellLine(p, hostLine);
-  if (!start) {
+  std::string program, name;
+  if (!commandProcessor(program, name)) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Only what sh itself would do is done without it.
+  if (!start && (name == "sh" || name == "dash")) {
     const int direct = runDirect(hostLine);
     if (direct >= 0) {
       errno = 0;
       return direct;
     }
-  }
-  std::string program, name;
-  if (!commandProcessor(program, name)) {
-    errno = ENOENT;
-    return -1;
   }
   std::vector<std::string> args = {name, "-c", hostLine};
   const pid_t pid = startChild(program, args, start);
