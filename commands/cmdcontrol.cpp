@@ -46,12 +46,12 @@ bool opensBlock(const ZuString &line) {
 
 // Reads and drops lines up to the endif that closes the current block, or
 // (when elseEnds) up to an else at the same depth. 1 when an else ended it,
-// 0 at the endif, -1 at the end of input.
+// 0 at the endif, -1 at the end of input, ABANDONED when the user gave it up.
 int skipBlock(TovdosShell &shell, bool elseEnds, ZuString &line) {
   int depth = 0;
   for (;;) {
     line.erase();
-    if (shell.readcommand(line) < 0) return -1;
+    if (const int r = shell.readcommand(line); r < 0) return r == TovdosShell::ABANDONED ? r : -1;
     line.trim();
     if (line.istartsWith("endif")) {
       if (depth == 0) return 0;
@@ -260,6 +260,7 @@ int cmd_if(TovdosShell &shell, const ZuString &args) {
   ZuString line;
   const int r = skipBlock(shell, true, line);
   shell.popPrompt();
+  if (r == TovdosShell::ABANDONED) return 0;
   if (r < 0) return -1;
   if (r == 1) {
     shell.pushPrompt("else>");
@@ -282,7 +283,7 @@ int cmd_else(TovdosShell &shell, const ZuString &) {
   ZuString line;
   const int r = skipBlock(shell, false, line);
   shell.popPrompt();
-  return r < 0 ? -1 : 0;
+  return r < 0 && r != TovdosShell::ABANDONED ? -1 : 0;
 }
 
 int cmd_endif(TovdosShell &shell, const ZuString &) {

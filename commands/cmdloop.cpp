@@ -27,7 +27,7 @@ int cmd_foreach(TovdosShell &shell, const ZuString &args) {
   }
   var.downcase();
   auto body = std::make_unique<BufferedShell>();
-  readBlock(shell, *body, "foreach>", "foreach", "end");
+  if (readBlock(shell, *body, "foreach>", "foreach", "end") == TovdosShell::ABANDONED) return 0;
 
   rest.trim();
   if (rest.at(0) == '(') rest.shift();
@@ -101,7 +101,7 @@ int cmd_sub(TovdosShell &shell, const ZuString &args) {
     return 0;
   }
   auto body = std::make_unique<BufferedShell>();
-  readBlock(shell, *body, "sub>", "sub", "endsub");
+  if (readBlock(shell, *body, "sub>", "sub", "endsub") == TovdosShell::ABANDONED) return 0;
   ZuString name(args);
   name.downcase();
   defineSub(name, std::move(body));

@@ -315,6 +315,7 @@ GetLine::Status GetLine::cls(int) {
 GetLine::Status GetLine::enter(int) { return ENTER; }
 
 GetLine::Status GetLine::abort(int) {
+  aborted = true;
   buffer.erase_line(0);
   pos = 0;
   return ENTER;

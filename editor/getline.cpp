@@ -47,6 +47,7 @@ int GetLine::operator()(ZuString &line) {
   drawnBlank();
   sealText.clear();
   pastedBreaks = false;
+  aborted = false;
   // The next of the lines a paste held: accepted as it is shown.
   const bool queued = !pastedLines.empty();
   if (queued) {

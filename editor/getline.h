@@ -89,6 +89,8 @@ class GetLine {
 
   // Reads one line: its length, -1 at end of input, -2 when out of memory.
   int operator()(ZuString &line);
+  // The last line read was given up with abort (Ctrl-C).
+  bool aborted = false;
 
   Function which_command(int key) const;
   Status interpret(int key);

@@ -351,7 +351,8 @@ int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
   prompt += ">";
   pushPrompt(prompt.chars());
   ZuString text;
-  while (readline(text) >= 0 && !text.startsWith(terminator)) {
+  int r = 0;
+  while ((r = readline(text)) >= 0 && !text.startsWith(terminator)) {
     if (!ok) continue;
     if (!literal) {
       VariableFilter variables(*this);
@@ -361,6 +362,10 @@ int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
     if (text.lastchar() != '\n') file << '\n';
   }
   popPrompt();
+  if (r == ABANDONED) {
+    removeHereDocument();
+    return -1;
+  }
   if (!ok) return -1;
   if (const int lost = file.writeError()) {
     // A command must not run on part of its input.

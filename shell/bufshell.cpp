@@ -95,15 +95,17 @@ bool closesBrace(const ZuString &line) {
   return last == '}' && count < 0;
 }
 
-void readBlock(TovdosShell &shell, BufferedShell &body, const char *prompt, const char *open,
-               const char *close) {
+int readBlock(TovdosShell &shell, BufferedShell &body, const char *prompt, const char *open,
+              const char *close) {
   const bool brace = open[0] == '{' && open[1] == '\0';
   int depth = 1;
   shell.pushPrompt(prompt);
   ZuString line, first, rest;
+  int r = 0;
   for (;;) {
     line.erase();
-    if (shell.readcommand(line) < 0) break;
+    r = shell.readcommand(line);
+    if (r < 0) break;
     line.splitTo(first, rest);
     if (brace) {
       if (closesBrace(line) && --depth <= 0) {
@@ -121,6 +123,7 @@ void readBlock(TovdosShell &shell, BufferedShell &body, const char *prompt, cons
     body.append(new ZuString(line));
   }
   shell.popPrompt();
+  return r == TovdosShell::ABANDONED ? r : 0;
 }
 
 // ---- defining a subroutine ------------------------------------------------------
@@ -145,7 +148,7 @@ int sub_brace_start(TovdosShell &shell, const ZuString &first, const ZuString &r
     body->append(new ZuString(statement));
   } else {
     if (!rest.empty()) body->append(new ZuString(rest));
-    readBlock(shell, *body, "brace>", "{", "}");
+    if (readBlock(shell, *body, "brace>", "{", "}") == TovdosShell::ABANDONED) return 0;
   }
   defineSub(name, std::move(body));
   return 0;

@@ -43,8 +43,9 @@ class BufferedShell : public TovdosShell {
   bool subroutine = false;   // running as a call
 };
 
-// Reads a body through shell.readcommand until the closing word (or brace).
-void readBlock(TovdosShell &shell, BufferedShell &body, const char *prompt, const char *open,
+// Reads a body through shell.readcommand until the closing word (or brace):
+// 0, or TovdosShell::ABANDONED when the user gave it up (it must not run).
+int readBlock(TovdosShell &shell, BufferedShell &body, const char *prompt, const char *open,
                const char *close);
 // The line closes a brace block: it ends with "}" and holds more "}" than "{".
 bool closesBrace(const ZuString &line);

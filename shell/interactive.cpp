@@ -44,6 +44,7 @@ int InteractiveShell::readline(ZuString &line) {
   const int n = editor(line);
   reading = false;
   host::takeInterrupt();   // one that came while keys were read stopped nothing
+  if (n == 0 && editor.aborted && topPrompt()) return ABANDONED;
   return n;
 }
 

@@ -151,7 +151,13 @@ int TovdosShell::mainloop() {
       unwindingNow = false;
     }
     ZuString cmd;
-    if (readcommand(cmd) < 0) break;
+    const int r = readcommand(cmd);
+    if (r == ABANDONED) {
+      // Out of every block that was open, back at the first prompt.
+      while (topPrompt()) popPrompt();
+      continue;
+    }
+    if (r < 0) break;
     if (interpret(cmd) == -1 || endLoop) {
       if (host::interruptPending()) result = -2;
       endLoop = false;

@@ -53,7 +53,10 @@ class TovdosShell : public ZuObject {
   explicit TovdosShell(TovdosShell *parent);
   ~TovdosShell() override;
 
-  // The line source. readline: the line's length, or negative at the end.
+  // The line source. readline: the line's length, or negative at the end;
+  // ABANDONED when the user gave up the command at a continuation prompt:
+  // whatever is reading it stops, and nothing of the command runs.
+  static constexpr int ABANDONED = -3;
   virtual int readline(ZuString &line) = 0;
   virtual History *getHistoryObject() { return nullptr; }
   virtual bool operator!() const = 0;
