@@ -78,14 +78,14 @@ const char *const weekdays[][7] = {
 
 }  // namespace
 
-void DosShell::expandPrompt(const ZuString &tmpl, ZuString &out) {
+void DosShell::expandPrompt(const ZuString &tmpl, ZuString &out, int status) {
   const std::time_t t = std::time(nullptr);
   std::tm now{};
   if (const std::tm *lt = std::localtime(&t)) now = *lt;
-  expandPrompt(tmpl, out, now);
+  expandPrompt(tmpl, out, now, status);
 }
 
-void DosShell::expandPrompt(const ZuString &tmpl, ZuString &out, const std::tm &now) {
+void DosShell::expandPrompt(const ZuString &tmpl, ZuString &out, const std::tm &now, int status) {
   out.erase();
   if (tmpl.empty()) {
     ZuDir::getcwd(out);
@@ -129,6 +129,7 @@ void DosShell::expandPrompt(const ZuString &tmpl, ZuString &out, const std::tm &
       case 'N': out << static_cast<char>(ZuDir::getcwdrive()); break;
       case 'P': ZuDir::getcwd(dir); out << dir; break;
       case 'Q': out << '='; break;
+      case 'R': out.addValueOf(status); break;
       case 'S': out << ' '; break;
       case 'T':
         twoDigits(out, now.tm_hour);
@@ -193,7 +194,7 @@ int DosShell::placeEditLine(const ZuString &promptText) {
 
 int DosShell::prompt() {
   ZuString text;
-  expandPrompt(prompt_text, text);
+  expandPrompt(prompt_text, text, status);
   conOut << text;
   return placeEditLine(text);
 }
@@ -207,7 +208,7 @@ void DosShell::redrawPrompt() {
     return;
   }
   ZuString text;
-  expandPrompt(prompt_text, text);
+  expandPrompt(prompt_text, text, status);
   const int nl = text.findLastOf("\n");
   conOut << (nl >= 0 ? text.chars() + nl + 1 : text.chars());
   placeEditLine(text);

@@ -25,11 +25,14 @@ class DosShell : public GetLine {
   void redrawPrompt() override;
 
   void setPrompt(const ZuString &s) { prompt_text = s; }
+  // The exit status of the last command, for $R.
+  int status = 0;
   // The prompt template expanded (no output, no width change); an empty
   // template gives the default prompt, the current directory and ">".
-  static void expandPrompt(const ZuString &tmpl, ZuString &out);
+  // status is the exit status $R shows.
+  static void expandPrompt(const ZuString &tmpl, ZuString &out, int status = 0);
   // The same at a given local time (for $D and $T).
-  static void expandPrompt(const ZuString &tmpl, ZuString &out, const std::tm &now);
+  static void expandPrompt(const ZuString &tmpl, ZuString &out, const std::tm &now, int status = 0);
   // The edit room after a prompt of col columns: returns the room and sets
   // newline when the line is edited on a screen line of its own.
   static int editRoom(int col, bool &newline);

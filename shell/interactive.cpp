@@ -38,6 +38,7 @@ int InteractiveShell::readline(ZuString &line) {
   } else {
     editor.setPrompt("");
   }
+  editor.status = exitStatus();
   line.erase();
   ZuEncoding::update();   // a change of the option counts from this line on
   reading = true;

@@ -56,6 +56,11 @@ TEST_F(Prompt, Escapes) {
       {"", cwd + ">"},
   };
   for (const auto &row : table) EXPECT_EQ(expand(row.tmpl), row.shown) << row.tmpl;
+  ZuString out;
+  DosShell::expandPrompt("$R$S$r>", out, 127);   // the exit status
+  EXPECT_STREQ(out.chars(), "127 127>");
+  DosShell::expandPrompt("$R", out);
+  EXPECT_STREQ(out.chars(), "0");
 }
 
 TEST_F(Prompt, ShortDirectoryOfARoot) {
