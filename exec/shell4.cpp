@@ -77,12 +77,17 @@ int isFolder(const char *p, int quoted, int atWordStart) {
   return 0;
 }
 
-void expandFolder(const char *&p, int n, ZuString &out) {
+void expandFolder(const char *&p, int n, ZuString &out, bool asData) {
   const ZuString abbreviation(p, n);
   ZuString expansion;
   ZuDir::filter(abbreviation.chars(), expansion);
   p += n;
-  if (expansion.findOf(" \t\v\r\n") >= 0) {
+  if (asData) {
+    // A HOME holding "$(...)" or a quote is a directory name, nothing more.
+    out += '"';
+    appendData(out, expansion.chars(), expansion.length());
+    out += '"';
+  } else if (expansion.findOf(" \t\v\r\n") >= 0) {
     out += '"';
     out += expansion;
     out += '"';
@@ -216,7 +221,7 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
       out.append(p, single);
       p += single;
     } else if (n > 0) {
-      expandFolder(p, n, out);
+      expandFolder(p, n, out, false);
     } else if (!quoted && first == '>') {
       ++p;
       Writer *w = openRedirectFile(p, inData);
@@ -288,7 +293,7 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
       p += single;
       wordStart = false;
     } else if (n > 0) {
-      expandFolder(p, n, out);
+      expandFolder(p, n, out, true);
       wordStart = false;
     } else if (c == '`' && limit > 0) {
       ++p;

@@ -28,7 +28,8 @@ class WriterClone : public Writer {
 // Length of the "~", "~name" or "..." abbreviation at p, or 0.
 int isFolder(const char *p, int quoted, int atWordStart);
 // Replaces the n-byte abbreviation at p by its expansion; advances p.
-void expandFolder(const char *&p, int n, ZuString &out);
+// asData: for a line for a program, the directory goes in as data.
+void expandFolder(const char *&p, int n, ZuString &out, bool asData);
 // After a ">": a second ">" (skipped) appends. The open mode, "w" or "a".
 const char *redirectMode(const char *&p);
 // The name after a redirection, blanks and data marks before it skipped. A
