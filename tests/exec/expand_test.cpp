@@ -136,9 +136,11 @@ TEST_F(ExpandTest, FolderAbbreviations) {
   setenv("HOME", "C:\\h o", 1);
   properties.put("tilde", new ZuString(""));
   properties.put("dots", new ZuString(""));
-  const char *cases[][2] = {
-      {"~\\bin x~ \"~\" .. .../a", "\"C:\\h o\"\\bin x~ \"~\" .. ..\\../a"},
-      {"a ~", "a \"C:\\h o\""},
+  // A line for a program gets the directory as data, quoted.
+  const char *cases[][3] = {
+      {"~\\bin x~ \"~\" .. .../a", "\"C:\\h o\"\\bin x~ \"~\" .. ..\\../a",
+       "\"\x01" "C:\\h o\x02\"\\bin x~ \"~\" .. \"\x01..\\..\x02\"/a"},
+      {"a ~", "a \"C:\\h o\"", "a \"\x01" "C:\\h o\x02\""},
   };
   for (auto &c : cases) {
     TestShell sh;
@@ -146,7 +148,7 @@ TEST_F(ExpandTest, FolderAbbreviations) {
     ASSERT_EQ(sh.explode4internal(c[0], out), 0);
     EXPECT_STREQ(out.chars(), c[1]) << c[0];
     ASSERT_EQ(sh.explode4external(ZuString("cmd ") += c[0], out), 0);
-    EXPECT_STREQ(out.chars(), (std::string("cmd ") + c[1]).c_str()) << c[0];
+    EXPECT_STREQ(out.chars(), (std::string("cmd ") + c[2]).c_str()) << c[0];
   }
   properties.remove("tilde");
   TestShell sh;
