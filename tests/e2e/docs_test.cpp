@@ -87,6 +87,20 @@ TEST(StartupSample, SetsWhatItSays) {
   }
 }
 
+// A script whose first line is "#!PATH-OF-TOVDOS -f" runs by its name.
+TEST(ScriptFile, RunsByNameWithAHashBangLine) {
+  e2e::Case c;
+  c.name = "#! script";
+  c.files.push_back(e2e::FileSpec{"hello.cmd", std::string("#!") + TOVDOS_BINARY + " -f\nprint hello from %0 %1\n",
+                                  0755, false, ""});
+  c.args = {"-e", "./hello.cmd there"};
+  const ShellRun r = runShell(c);
+  ASSERT_EQ(r.result.error, "");
+  EXPECT_EQ(r.result.out, "hello from ./hello.cmd there\n");
+  EXPECT_EQ(r.result.err, "");
+  EXPECT_EQ(r.result.status, 0);
+}
+
 // The two texts a user reads first fit a terminal of 80 columns.
 TEST(HelpTexts, FitEightyColumns) {
   for (const std::vector<std::string> &args : {std::vector<std::string>{"--help"}, {"-e", "help"}}) {
