@@ -44,4 +44,6 @@ void registerBuiltins() {
   }
   for (const char *name : {"if", "__if__", "else", "__else__"})
     static_cast<TovdosCommand *>(TovdosShell::command.get(name))->ownArgs = true;
+  for (const char *name : {"eval", "__eval__", "source", "__source__", "foreach", "__foreach__"})
+    static_cast<TovdosCommand *>(TovdosShell::command.get(name))->readsInput = true;
 }

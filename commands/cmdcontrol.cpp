@@ -10,7 +10,9 @@
 
 #include "commands/commands.h"
 #include "editor/history.h"
+#include "exec/shell4.h"
 #include "foundation/encoding.h"
+#include "foundation/lexer.h"
 #include "foundation/quoting.h"
 #include "fs/zudir.h"
 #include "io/reader.h"
@@ -225,6 +227,22 @@ int condition(TovdosShell *shell, const ZuString &args, ZuString &rest) {
   return outcome ? 1 : 0;
 }
 
+// The here-documents of a command that does not run are still read: none of
+// their lines may run as a command.
+void dropDocuments(TovdosShell &shell, const ZuString &command) {
+  const char *s = command.chars();
+  LineScanner scan(s, command.length());
+  int after = 0;   // past the last document's terminator
+  while (scan.next()) {
+    if (scan.at() < after || !scan.plain() || scan.byte() != '<') continue;
+    const char *p = s + scan.at();
+    if (p[1] != '<' && p[1] != '=') continue;
+    if (shell.readHereDocument(p) < 0) break;
+    after = static_cast<int>(p - s);
+  }
+  removeExtraDocuments();
+}
+
 // The tail of a line (what follows its first word) run as a command: the
 // result of interpret.
 int runTail(TovdosShell &shell, const ZuString &line) {
@@ -255,7 +273,10 @@ int cmd_if(TovdosShell &shell, const ZuString &args) {
     shell.pushPrompt("then>");
     return tail.empty() ? 0 : shell.interpretNested(tail);
   }
-  if (!block) return 0;
+  if (!block) {
+    dropDocuments(shell, rest);
+    return 0;
+  }
   shell.pushPrompt("skip:then>");
   ZuString line;
   const int r = skipBlock(shell, true, line);

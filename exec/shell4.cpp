@@ -177,7 +177,7 @@ int redirectStream(TovdosShell &shell, const char *&p, bool error, bool &inData)
 
 }  // namespace
 
-int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
+int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString *input) {
   ZuString left, right;
   // Values stay data in the program after the bar; the built-in's own
   // arguments get them as plain text, a back-quote in them not run.
@@ -222,6 +222,17 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out) {
       p += single;
     } else if (n > 0) {
       expandFolder(p, n, out, false);
+    } else if (!quoted && first == '<' && (p[1] == '<' || p[1] == '=')) {
+      // The document is read whatever the command: none of its lines runs.
+      if (readHereDocument(p) < 0) return -1;
+      if (input) *input = hereDocFile;
+    } else if (!quoted && first == '<' && input) {
+      ++p;
+      readRedirectTarget(p, inData, *input);
+      if (input->empty()) {
+        conErr << "syntax error near unexpected token `newline'\n";
+        return -1;
+      }
     } else if (!quoted && first == '>') {
       ++p;
       Writer *w = openRedirectFile(p, inData);
@@ -328,6 +339,16 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
 }
 
 int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
+  if (readHereDocument(p) < 0) return -1;
+  // Quoted, and data: a blank or a "$" in TMP means nothing to sh.
+  out += mark;
+  out += '"';
+  appendData(out, hereDocFile.chars(), hereDocFile.length());
+  out += '"';
+  return 0;
+}
+
+int TovdosShell::readHereDocument(const char *&p) {
   const char *const form = p;
   p += 2;
   ZuString terminator;
@@ -360,7 +381,8 @@ int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
   while ((r = readline(text)) >= 0 && !text.startsWith(terminator)) {
     if (!ok) continue;
     if (!literal) {
-      VariableFilter variables(*this);
+      // A document's single quotes are text: "Don't forget %name%'s day".
+      VariableFilter variables(*this, false, false);
       variables(text);
     }
     file << text;
@@ -378,10 +400,5 @@ int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
     removeHereDocument();
     return -1;
   }
-  // Quoted, and data: a blank or a "$" in TMP means nothing to sh.
-  out += mark;
-  out += '"';
-  appendData(out, hereDocFile.chars(), hereDocFile.length());
-  out += '"';
   return 0;
 }

@@ -458,10 +458,19 @@ int TovdosShell::interpret2(const ZuString &text) {
 
   if (const TovdosCommand *builtin = static_cast<const TovdosCommand *>(command.get(key))) {
     lastResult = 0;
-    ZuString expanded;
+    ZuString expanded, inputFile;
     if (builtin->ownArgs) {
       expanded = markedArgs();
-    } else if (explode4internal(markedArgs(), expanded) != 0 || outOfMemorySince(failures)) {
+    } else if (explode4internal(markedArgs(), expanded, builtin->readsInput ? &inputFile : nullptr) != 0 ||
+               outOfMemorySince(failures)) {
+      fail();
+      resetStreams();
+      removeHereDocument();
+      return 0;
+    }
+    Redirect input(0);
+    if (!inputFile.empty() && input.switchTo(inputFile, "r") < 0) {
+      conErr << inputFile << ": can't open.\n";
       fail();
       resetStreams();
       removeHereDocument();
@@ -498,9 +507,16 @@ int TovdosShell::interpret2(const ZuString &text) {
 // they and the expansion stages never reach its arguments.
 int TovdosShell::callSub(BufferedShell &sub, const ZuString &word, const ZuString &args) {
   lastResult = 0;
-  ZuString expanded;
+  ZuString expanded, inputFile;
   int r = -1;
-  if (explode4internal(args, expanded) == 0) {
+  if (explode4internal(args, expanded, &inputFile) == 0) {
+    Redirect input(0);
+    if (!inputFile.empty() && input.switchTo(inputFile, "r") < 0) {
+      conErr << inputFile << ": can't open.\n";
+      fail();
+      resetStreams();
+      return -1;
+    }
     ZuVector *argv = new ZuVector;
     argv->append(new ZuString(word));
     expanded.splitTo(*argv);

@@ -27,6 +27,8 @@ class TovdosCommand : public ZuObject {
   // The arguments reach the handler as written: its command expands them
   // (if and else, whose redirections belong to the command they run).
   bool ownArgs = false;
+  // What it runs reads standard input: "<" on its line redirects it.
+  bool readsInput = false;
 };
 
 // One level of the interpreter's nesting. Every re-entry holds one while it
@@ -131,11 +133,16 @@ class TovdosShell : public ZuObject {
   const ZuString *topPrompt() const;
 
   // Command-line expansion (exec/shell4.cpp): 0, or -1 after a message.
-  int explode4internal(const ZuString &args, ZuString &out);
+  // input: the command reads standard input, which "<" then names (else
+  // "<" is text); it receives the file to read, a here-document's too.
+  int explode4internal(const ZuString &args, ZuString &out, ZuString *input = nullptr);
   int explode4external(const ZuString &line, ZuString &out);
   // 0, or -1 after a message when no temporary file could be made (the
   // document is read and dropped).
   int doHereDocument(const char *&p, ZuString &out, char mark);
+  // The document at p ("<<" or "<=" and its terminator) read into a new
+  // hereDocFile: 0, or -1 after a message.
+  int readHereDocument(const char *&p);
 
   // Words and quoting (shell/words.cpp).
   static void enquote(const char *s, ZuString &out);

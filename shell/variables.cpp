@@ -174,7 +174,7 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
       while (!it.atEnd() && it.start() < from + n) ++it;
       continue;
     }
-    if (c == '\'' && !quoted) {
+    if (c == '\'' && !quoted && singleQuotes) {
       const ZuString &text = it.string();
       const int from = it.start();
       const int n = singleQuoteSpan(text.chars() + from, text.length() - from);

@@ -10,7 +10,10 @@ class VariableFilter : public ZuStrFilter {
  public:
   // marking: the values of named variables go into out as data (see
   // foundation/quoting.h); for external command lines.
-  explicit VariableFilter(TovdosShell &shell, bool marking = false) : shell(shell), marking(marking) {}
+  // singleQuotes: a pair of single quotes protects its text (not in a
+  // here-document, whose quotes are text).
+  explicit VariableFilter(TovdosShell &shell, bool marking = false, bool singleQuotes = true)
+      : shell(shell), marking(marking), singleQuotes(singleQuotes) {}
   void filter(ZuString::Iter &it, ZuString &out) override;
   // False when filtering would give text back unchanged: it holds no "%" or
   // "$" (and no zero byte, where the walk stops).
@@ -30,4 +33,5 @@ class VariableFilter : public ZuStrFilter {
   int expandName(const ZuString &name, ZuString &out);
   TovdosShell &shell;
   bool marking;
+  bool singleQuotes;
 };
