@@ -174,11 +174,68 @@ int GetLine::makeTopCompletionList(const ZuString &word, ZuVector &list) {
   return makeCompletionList(word, list);
 }
 
+namespace {
+
+bool endsInSeparator(const ZuString &s) {
+  const char c = s.lastchar();
+  return c == '\\' || c == '/' || c == ':';
+}
+
+// The name part of a candidate or of the typed word: after its last separator.
+const char *namePart(const ZuString &s) {
+  const int sep = s.findLastOf("/\\:");
+  return s.chars() + sep + 1;
+}
+
+// The command word of the line (its first word), in lower case.
+ZuString commandWord(const TwinBuffer &buffer) {
+  int n = 0;
+  while (n < buffer.len && !isWhite(static_cast<unsigned char>(buffer.chars[n]))) ++n;
+  ZuString w;
+  buffer.decode(0, n, w);
+  w.downcase();
+  return w;
+}
+
+}  // namespace
+
+// Which candidates a word gets: for the commands that take a directory only
+// directories, and names starting with "." only when the typed name does.
+void GetLine::chooseCandidates(Completion &comp) const {
+  const ZuString command = commandWord(buffer);
+  const bool dirsOnly = comp.start > 0 && (command == "cd" || command == "pushd" ||
+                                           command == "rmdir" || command == "mkdir");
+  const bool dotsToo = *namePart(comp.word) == '.' || (comp.word.at(0) == '"' && comp.word.at(1) == '.');
+  for (int i = comp.list.size() - 1; i >= 0; --i) {
+    const ZuString &t = comp.text(i);
+    const bool dir = endsInSeparator(t);
+    ZuString name(t);
+    if (dir) name.chop();
+    if ((dirsOnly && !dir) || (!dotsToo && *namePart(name) == '.')) comp.list.deleteAt(i);
+  }
+  comp.count = comp.list.size();
+}
+
 int GetLine::read_complete_list(Completion &comp) {
   comp.word = current_word(comp.start, comp.len);
   if (comp.word.empty() && !properties.get("nullcomplete")) return -1;
-  comp.count = comp.start == 0 ? makeTopCompletionList(comp.word, comp.list)
-                               : makeCompletionList(comp.word, comp.list, &comp.searched, false);
+  const auto search = [&] {
+    comp.count = comp.start == 0 ? makeTopCompletionList(comp.word, comp.list)
+                                 : makeCompletionList(comp.word, comp.list, &comp.searched, false);
+    chooseCandidates(comp);
+  };
+  search();
+  // "if=da": with no name of its own, the word completes after its "=".
+  const int eq = comp.word.at(0) == '"' ? -1 : comp.word.findLastOf("=");
+  if (comp.count == 0 && comp.start > 0 && eq > 0) {
+    const ZuString before(comp.word.chars(), eq + 1);
+    const int cells = TwinBuffer::strlen_ctrl(before.chars());
+    comp.word = ZuString(comp.word.chars() + eq + 1);
+    comp.start += cells;
+    comp.len -= cells;
+    comp.searched = ZuDirStamp();
+    search();
+  }
   return comp.count;
 }
 
@@ -230,6 +287,7 @@ int commonPrefix(const char *a, int alen, const char *b, int blen) {
 
 GetLine::Status GetLine::complete(int) {
   forgetCompletion();
+  completedInto = false;
   std::unique_ptr<Completion> owned(new Completion);
   Completion &comp = *owned;
   if (read_complete_list(comp) <= 0) return CONTINUE;
@@ -266,6 +324,7 @@ GetLine::Status GetLine::complete(int) {
   const char last = text.lastchar();
   text = completedName(text, comp.start, n > 1);
   if (n == 1 && last != '\\' && last != '/') text << ' ';
+  completedInto = n == 1 && (last == '\\' || last == '/');
   replace_repaint_here(comp.len, text);
   return CONTINUE;
 }
@@ -305,7 +364,7 @@ GetLine::Status GetLine::listing(int) {
 }
 
 GetLine::Status GetLine::complete_or_listing(int key) {
-  if (key != lastkey) return complete(key);
+  if (key != lastkey || completedInto) return complete(key);
   std::unique_ptr<Completion> comp(keptCompletion());
   if (!comp) return listing(key);
   comp->list.sort();

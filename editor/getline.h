@@ -236,6 +236,9 @@ class GetLine {
   Status browse(int step);
   Status vz_history(int key);
   int read_complete_list(Completion &comp);
+  void chooseCandidates(Completion &comp) const;
+  // The last Tab completed a directory: the next one goes into it.
+  bool completedInto = false;
   void listing_(Completion &comp);
   // The candidates kept by the last completion key, when they still hold
   // for the word before the cursor (the caller then owns them), else null.

@@ -131,17 +131,54 @@ TEST_F(Complete, DirectoriesGetTheirSeparatorAndQuotes) {
   ASSERT_EQ(::symlink("missing", (dir + "/gone").c_str()), 0);
   const struct { const char *typed, *line; } table[] = {
       {"cd to\t", "cd tolib\\"},     // a link to a directory
-      {"cd go\t", "cd gone "},         // a link to nothing
+      {"ls go\t", "ls gone "},         // a link to nothing
       {"cd \"Prog\t", "cd \"Program Files\\\""},
       {"cd Prog\t", "cd \"Program Files\\\""},
       {"cd sr\t", "cd src\\"},
       {"cd src/l\t", "cd src/lib/"},
-      {"cd src\\lib\\\t", "cd src\\lib\\a.c "},
+      {"ls src\\lib\\\t", "ls src\\lib\\a.c "},
   };
   for (const auto &row : table) {
     ScriptedEditor e;
     EXPECT_EQ(e.line(row.typed), row.line) << row.typed;
   }
+}
+
+// Which candidates a word gets: the Tab after a completed directory goes
+// into it, a word after "=" completes as a name, the directory commands get
+// directories, names starting with "." come only when typed so.
+TEST_F(Complete, CandidateRules) {
+  mkdir("single");
+  file("single/only.txt");
+  mkdir("subdir");
+  file("subfile");
+  file("data.bin");
+  file(".hidden");
+  mkdir(".config");
+  const struct { const char *typed, *line; } table[] = {
+      {"cat sing\t", "cat single\\"},
+      {"cat sing\t\t", "cat single\\only.txt "},
+      {"dd if=da\t", "dd if=data.bin "},
+      {"dd if=da\tof=sub\t", "dd if=data.bin of=sub"},
+      {"cd sub\t", "cd subdir\\"},
+      {"pushd sub\t", "pushd subdir\\"},
+      {"RMDIR sub\t", "RMDIR subdir\\"},
+      {"mkdir sub\t", "mkdir subdir\\"},
+      {"cat sub\t", "cat sub"},
+      {"cat .h\t", "cat .hidden "},
+      {"cd .\t", "cd .config\\"},
+  };
+  for (const auto &row : table) {
+    ScriptedEditor e;
+    EXPECT_EQ(e.line(row.typed), row.line) << row.typed;
+  }
+  // Tab Tab on an empty word lists no dot-files.
+  properties.put("nullcomplete", new ZuString("1"));
+  ScriptedEditor listing;
+  listing.line("cat \t\t");
+  const std::vector<std::string> screen = render(listing.out);
+  ASSERT_GE(screen.size(), 3u) << listing.out;
+  EXPECT_EQ(screen[1], "data.bin single\\  subdir\\  subfile");
 }
 
 // The second Tab lists what the directory holds then, whatever changed it

@@ -126,4 +126,33 @@ TEST_F(CompletePty, DangerousNamesReachTheProgramWhole) {
   }
 }
 
+// Candidate rules at the terminal: into a completed directory, after "=",
+// directories for cd, dot-files only when typed.
+TEST_F(CompletePty, CandidateRules) {
+  file("single/only.txt");
+  file("subdir/x");
+  file("subfile");
+  file("data.bin");
+  file(".hidden");
+  ASSERT_TRUE(start());
+  const struct { const char *typed, *shown; } table[] = {
+      {"cat sing\t", "$ cat single\\"},
+      {"\t", "$ cat single\\only.txt"},
+      {"\x15" "dd if=da\t", "$ dd if=data.bin"},
+      {"\x15" "cd sub\t", "$ cd subdir\\"},
+      {"\x15" "cat .h\t", "$ cat .hidden"},
+  };
+  for (const auto &row : table) {
+    ASSERT_TRUE(s.send(row.typed));
+    ASSERT_TRUE(showsLine(row.shown));
+  }
+  ASSERT_TRUE(s.send(key::ctrl('u') + "cat ~/su\t\t"));
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().contains("subdir/ subfile"); }, "the listing"));
+  ASSERT_TRUE(s.send(key::ctrl('u') + "cat ~/\t\t"));
+  ASSERT_TRUE(s.waitUntil([&] { return s.screen().contains("data.bin"); }, "the listing of ~/"));
+  s.settle();
+  EXPECT_FALSE(s.screen().contains(".hidden  ")) << s.describe();
+  EXPECT_FALSE(s.screen().contains(" .hidden")) << s.describe();
+}
+
 }  // namespace
