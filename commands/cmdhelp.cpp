@@ -25,7 +25,10 @@ const HelpEntry helpEntries[] = {
      "alias -NAME         remove NAME (as unalias NAME)\n"},
     {"bindkey", "bind a key to an editing function",
      "bindkey                      list the bindings made so far\n"
-     "bindkey KEY FUNCTION...      bind KEY (CTRL_A, ALT_X, UP, F5, ... or a code) to FUNCTION\n"},
+     "bindkey KEY FUNCTION...      bind KEY (CTRL_A, ALT_X, UP, F5, ... or a code) to FUNCTION\n"
+     "functions, among them:       history-search-backward (CTRL_R), history-search-forward\n"
+     "                             (CTRL_S), insert-last-word (ALT_PERIOD), complete-or-list,\n"
+     "                             kill-line, yank; the guide lists them all\n"},
     {"cd", "change the current directory",
      "cd                  go to the home directory\n"
      "cd DIR              go to DIR (~, ~NAME, ..., drive letters work)\n"
