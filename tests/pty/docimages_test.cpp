@@ -110,6 +110,7 @@ TEST_P(DocImages, MatchWhatTheShellDraws) {
   ASSERT_TRUE(s.waitForText("C:\\home\\ann>"));
   ASSERT_TRUE(s.waitForRawMode());
   for (const Step &step : p.steps) {
+    ASSERT_TRUE(s.waitForRawMode());   // keys sent before it would be echoed by the terminal
     ASSERT_TRUE(s.send(step.keys));
     const Screen &sc = s.screen();
     ASSERT_TRUE(s.waitUntil(
