@@ -191,10 +191,10 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
       continue;
     }
     if (isWhite(c)) {
-      // A line feed in data would end the command for sh.
-      out += inData ? ' ' : c;
+      // A line feed outside quotes joins a line continued with "^" (and a
+      // line feed in data would end the command for sh): one command.
+      out += c == '\n' ? ' ' : c;
       ++p;
-      if (!inData && c == '\n') commandNext = true;
       wordStart = true;
       continue;
     }
