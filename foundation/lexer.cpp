@@ -146,21 +146,20 @@ void quoteName(const ZuString &name, NameUse use, bool open, ZuString &out) {
     }
     return;
   }
-  // One pair of double quotes, as the user would type them, after a
-  // leading "~" or "~name", which stays open to expansion.
-  int head = 0;
-  if (p[0] == '~' && parts.size() > 1) head = parts[0].to + 1;
-  out.append(p, head);
-  out += '"';
-  for (const Piece &part : parts) {
-    if (part.from < head) continue;
+  // Double quotes around each part that needs them, the separators outside:
+  // a quoted word is a path only by its form. open: the last part is left
+  // open for more typing.
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const Piece &part = parts[k];
+    const bool quoted = part.how == Part::quoted || (open && k + 1 == parts.size() && part.to > part.from);
+    if (quoted) out += '"';
     for (int i = part.from; i < part.to; ++i) {
       if (p[i] == '%' && use == NameUse::builtin && part.how != Part::variable) out += '%';
       out += p[i];
     }
+    if (quoted && !(open && k + 1 == parts.size())) out += '"';
     if (part.to < n) out += p[part.to];
   }
-  if (!open) out += '"';
 }
 
 void unquoteName(const ZuString &word, ZuString &out) {

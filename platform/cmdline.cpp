@@ -67,28 +67,6 @@ void appendChar(std::string &out, const char *p, int n, bool forSh, bool inDoubl
   }
 }
 
-// A quoted word is a DOS path when it starts with a separator and its
-// first name is an entry at the root of the current drive, or when the
-// text before its first separator names a directory (a completed
-// "my docs\a.txt"); "\." or "\d+" or "a\.b" are not.
-bool quotedDosPath(const char *p) {
-  auto nameEnd = [](const char *s) {
-    while (*s && !separator(*s) && *s != '"' && *s != dataBegin && *s != dataEnd) s += charAt(s);
-    return s;
-  };
-  struct ::stat st;
-  std::string host;
-  if (separator(*p)) {
-    const char *end = nameEnd(p + 1);
-    if (end == p + 1 || p[1] == '.') return false;
-    return toHost(std::string(p, end - p).c_str(), host) == 0 && ::stat(host.c_str(), &st) == 0;
-  }
-  const char *end = nameEnd(p);
-  if (end == p || !separator(*end)) return false;
-  return toHost(std::string(p, end - p).c_str(), host) == 0 && ::stat(host.c_str(), &st) == 0 &&
-         S_ISDIR(st.st_mode);
-}
-
 // A drive prefix ("X:" of a mapped drive, then a separator or the end of
 // the word) or, when rooted allows it, a leading separator: the drive's
 // root written to out and p stepped past the prefix. False when p holds none.
@@ -173,8 +151,10 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
           inData = true;
           ++p;
         }
-        const bool path = command || quotedDosPath(p);
-        if (rootPrefix(p, out, path) || path) pathQuote = true;
+        // A quoted DOS path is known by its form alone, never by asking
+        // the file system: the command word, or a word that starts with a
+        // drive. Other quoted text keeps its backslashes ("\bin\b").
+        if (rootPrefix(p, out, command) || command) pathQuote = true;
       }
       wordStart = redirTarget = commandNext = false;
       continue;

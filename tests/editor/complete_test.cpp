@@ -132,8 +132,8 @@ TEST_F(Complete, DirectoriesGetTheirSeparatorAndQuotes) {
   const struct { const char *typed, *line; } table[] = {
       {"cd to\t", "cd tolib\\"},     // a link to a directory
       {"ls go\t", "ls gone "},         // a link to nothing
-      {"cd \"Prog\t", "cd \"Program Files\\\""},
-      {"cd Prog\t", "cd \"Program Files\\\""},
+      {"cd \"Prog\t", "cd \"Program Files\"\\"},   // the separator outside the quotes
+      {"cd Prog\t", "cd \"Program Files\"\\"},
       {"cd sr\t", "cd src\\"},
       {"cd src/l\t", "cd src/lib/"},
       {"ls src\\lib\\\t", "ls src\\lib\\a.c "},

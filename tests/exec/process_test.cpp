@@ -100,10 +100,11 @@ TEST_F(ProcessTest, HostCommandLineQuotesAndData) {
       {"echo don't", "echo don\\'t"},
       {"echo 'a|b' it's", "echo 'a|b' it\\'s"},
       {"\"\\opt\\my dir\\prog\" \"a\\b\" | \"\\bin\\x y\"", "\"/opt/my dir/prog\" \"a\\b\" | \"/bin/x y\""},
+      // A quoted word is a path by its form only: a drive, not a directory
+      // that happens to exist.
       {"cat \"D:\\my f\" \"\\.\" \"\\d+\" \"\\tmp\\a b\" \"\\no-such-q\\x\"",
-       "cat \"/tmp/my f\" \"\\.\" \"\\d+\" \"/tmp/a b\" \"\\no-such-q\\x\""},
-      // Relative: when the text before the first separator is a directory.
-      {"cat \"tmp\\a b\" \"no-such-q\\.b\"", "cat \"tmp/a b\" \"no-such-q\\.b\""},
+       "cat \"/tmp/my f\" \"\\.\" \"\\d+\" \"\\tmp\\a b\" \"\\no-such-q\\x\""},
+      {"cat \"tmp\\a b\" \"tmp\"\\\"a b\"", "cat \"tmp\\a b\" \"tmp\"/\"a b\""},
   };
   for (auto &c : cases) {
     std::string out;

@@ -59,18 +59,18 @@ TEST(QuoteName, WrittenSoThatItReadsBackWhole) {
   const std::vector<Case> cases = {
       {S, P, "plain.txt", "plain.txt"},
       {S, P, "dir\\a-b_c.txt", "dir\\a-b_c.txt"},
-      {S, P, "my docs\\a.txt", "\"my docs\\a.txt\""},
+      {S, P, "my docs\\a.txt", "\"my docs\"\\a.txt"},           // a path by its form
       {S, P, "a&b;c|d", "\"a&b;c|d\""},
       {S, P, "it's", "\"it's\""},
       {S, P, "x`touch X`y", "'x`touch X`y'"},
       {S, P, "my $(x)\\sub dir\\f", "'my $(x)'\\'sub dir'\\f"},   // separators stay outside
       {S, P, "%DIR%\\my $x", "%DIR%\\'my $x'"},                   // a variable stays open to expansion
-      {S, B, "%DIR%\\100%", "\"%DIR%\\100%%\""},
+      {S, B, "%DIR%\\100%", "%DIR%\\\"100%%\""},
       {S, P, "a'$b", "'a'\"'\"'$b'"},
       {S, P, "100%x%", "'100%x%'"},
       {S, B, "100%x%", "\"100%%x%%\""},                              // a built-in line: % is doubled
       {S, B, "zz$(x)", "\"zz$(x)\""},                                // and $ in quotes is text
-      {S, P, "~\\my docs\\", "~\\\"my docs\\\""},                   // "~" stays open to expansion
+      {S, P, "~\\my docs\\", "~\\\"my docs\"\\"},                   // "~" stays open to expansion
       {S, P, "\x95\\x", "\x95\\x"},                                   // 表x: its trail byte is no separator
       {U, P, "\xe3\x81\x82 x", "\"\xe3\x81\x82 x\""},
   };
