@@ -47,6 +47,9 @@ void programRows(const Setup &s, const Bench &b, Table &t) {
       lines("1000 lines /bin/true", 1000, "/bin/true", ""),
       lines("1000 lines uname (PATH search)", 1000, "uname", "Linux\n"),
       lines("300 pipelines printf x | cat | wc -c", 300, "printf x | cat | wc -c", "1\n"),
+      // dash runs printf itself, where tovdos starts a program: the same
+      // three programs on both sides show what the pipeline costs.
+      lines("  the same with /usr/bin/printf", 300, "/usr/bin/printf x | cat | wc -c", "1\n"),
       foreachTrue(1000),
   };
   int k = 0;
