@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,12 +24,43 @@ using key::ctrl;
 namespace fs = std::filesystem;
 
 // Keys, then a wait until the screen shows `shown` and the cursor's row
-// reads `cursorLine`: the state the keys lead to.
+// reads `cursorLine`: the state the keys lead to. With `toProgram` the keys
+// go to a program the step before started: they wait until it holds the
+// terminal and sleeps, instead of waiting for the editor.
 struct Step {
   std::string keys;
   std::string shown;
   std::string cursorLine;
+  bool toProgram = false;
 };
+
+// A field of /proc/PID/stat after the command name (3 is the state), or "".
+std::string statField(pid_t pid, int field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return "";
+  std::istringstream fields(stat.substr(close + 2));
+  std::string f;
+  for (int i = 3; fields >> f; ++i)
+    if (i == field) return f;
+  return "";
+}
+
+// Whether another process group than the shell's holds the terminal and a
+// process of it sleeps: a program is running, past its start.
+bool programHoldsTerminal(pid_t shell) {
+  const std::string group = statField(shell, 8);   // tpgid
+  if (group.empty() || group == "-1" || group == std::to_string(shell)) return false;
+  for (const auto &e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (statField(pid, 5) == group && statField(pid, 3) == "S") return true;
+  }
+  return false;
+}
 
 struct File {
   File(const char *p, int m = 0644, const char *c = "") : path(p), mode(m), content(c) {}
@@ -64,6 +97,18 @@ const Picture pictures[] = {
 };
 
 void PrintTo(const Picture &p, std::ostream *os) { *os << p.name; }
+
+// A wait for a condition that no output announces: asked again every few
+// milliseconds while the output is read, within the usual time limit.
+testing::AssertionResult waitPolling(PtySession &s, const std::function<bool()> &done, const std::string &what) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline || s.exited())
+      return testing::AssertionFailure() << "timed out waiting for " << what << "\n" << s.describe();
+    (void)s.waitUntil(done, what, 10);
+  }
+  return testing::AssertionSuccess();
+}
 
 const char *imageDir = TOVDOS_SOURCE_DIR "/doc/images";
 
@@ -110,7 +155,10 @@ TEST_P(DocImages, MatchWhatTheShellDraws) {
   ASSERT_TRUE(s.waitForText("C:\\home\\ann>"));
   ASSERT_TRUE(s.waitForRawMode());
   for (const Step &step : p.steps) {
-    ASSERT_TRUE(s.waitForRawMode());   // keys sent before it would be echoed by the terminal
+    if (step.toProgram)
+      ASSERT_TRUE(waitPolling(s, [&] { return programHoldsTerminal(s.pid()); }, "a program at the terminal"));
+    else
+      ASSERT_TRUE(s.waitForRawMode());   // keys sent before it would be echoed by the terminal
     ASSERT_TRUE(s.send(step.keys));
     const Screen &sc = s.screen();
     ASSERT_TRUE(s.waitUntil(
