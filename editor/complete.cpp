@@ -337,6 +337,7 @@ void GetLine::listing_(Completion &comp) {
   int columns = screenWidth() / colWidth;
   if (columns < 1) columns = 1;
   const int rows = (n + columns - 1) / columns;
+  leaveLine();
   putchr('\n');
   for (int r = 0; r < rows; ++r) {
     std::string row;

@@ -328,7 +328,8 @@ GetLine::Status GetLine::do_nothing(int) { return CONTINUE; }
 // The screen changed its width: the line is drawn again in the new window,
 // the cursor in view.
 GetLine::Status GetLine::redraw(int) {
-  putbs(drawnCursor);
+  if (wrapping()) moveRowsTo(0);
+  else putbs(drawnCursor);
   redrawPrompt();
   drawnUnknown();
   const int at = column(pos), end = column(buffer.len);

@@ -80,12 +80,14 @@ int GetLine::operator()(ZuString &line) {
         history.removeLast();
         line.erase();
       }
+      leaveLine();
       end();
       if (refused) conErr << "tovdos: line longer than " << ZuString::maxLength << " bytes: not run.\n";
       buffer.term();
       return result;
     }
     if (status == TERMINATE) {
+      leaveLine();
       buffer.term();
       end();
       line.erase();

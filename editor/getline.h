@@ -104,6 +104,16 @@ class GetLine {
   void drawnUnknown();
   // What the window shows, one entry per column, and the cursor's column.
   void layout(std::vector<std::string> &cols, int &cursor) const;
+  // With wrapping the line continues on the rows below: rowWidth is the
+  // screen's width (0: the window scrolls sideways instead), the first row
+  // starts where the prompt ends. Cells are counted from the line's start.
+  int rowWidth = 0;
+  bool wrapping() const { return rowWidth >= 4; }
+  int firstColumn() const;
+  void layoutRows(std::vector<std::string> &cells, int &cursor) const;
+  // Puts the terminal's cursor after the line's last row, for what is
+  // written below it (the line break after Enter, a listing).
+  void leaveLine();
 
   // Display primitives.
   int puts_between(int from, int to);
@@ -212,6 +222,9 @@ class GetLine {
   // cursor; the text shown over the columns right of the cursor.
   std::vector<std::string> drawn, laidOut;
   int drawnCursor = 0;
+  bool wrapPending = false;   // the cursor stands past the last column of a row
+  void moveRowsTo(int cell);
+  void refreshRows();
   std::string sealText;
   void moveTo(int column);
 

@@ -10,15 +10,20 @@
 #include "editor/getline.h"
 #include "foundation/encoding.h"
 
+// Wrapped rows start out empty: the rows below the prompt are blank.
 void GetLine::drawnBlank() {
-  drawn.assign(width > 0 ? width : 0, " ");
+  if (wrapping()) drawn.clear();
+  else drawn.assign(width > 0 ? width : 0, " ");
   drawnCursor = 0;
+  wrapPending = false;
 }
 
 // No column of a layout holds a control byte: every column differs.
 void GetLine::drawnUnknown() {
-  drawn.assign(width > 0 ? width : 0, "\x01");
+  if (wrapping()) drawn.clear();
+  else drawn.assign(width > 0 ? width : 0, "\x01");
   drawnCursor = 0;
+  wrapPending = false;
 }
 
 // One entry per column of the window: a character's bytes on its first
@@ -77,6 +82,10 @@ void GetLine::moveTo(int target) {
 }
 
 void GetLine::refresh() {
+  if (wrapping()) {
+    refreshRows();
+    return;
+  }
   if (static_cast<int>(drawn.size()) != (width > 0 ? width : 0)) drawnBlank();
   int cursor = 0;
   layout(laidOut, cursor);
@@ -137,4 +146,117 @@ void GetLine::eraseSeal(int) {
   const int col = column(pos);
   if (offset > col) offset = col;
   refresh();
+}
+
+// ---- wrapped lines ----------------------------------------------------------
+
+int GetLine::firstColumn() const {
+  const int p = rowWidth - (width + 1);
+  return p > 0 && p < rowWidth ? p : 0;
+}
+
+// The whole line, row after row: a character that does not fit at the end
+// of a row starts the next one, blanks filling the row.
+void GetLine::layoutRows(std::vector<std::string> &cells, int &cursor) const {
+  const int s = rowWidth, p = firstColumn();
+  cells.clear();
+  cursor = -1;
+  std::string text;
+  int f = p;
+  const auto place = [&](const std::string &t, int w) {
+    if (w > s) w = s;
+    if (f % s + w > s)
+      while (f % s != 0) cells.emplace_back(" "), ++f;
+    cells.push_back(t);
+    for (int k = 1; k < w; ++k) cells.emplace_back();
+    f += w;
+  };
+  for (int i = 0; i < buffer.len; i += buffer.charCells(i)) {
+    text.clear();
+    const int w = shown(i, &text);
+    if (i == pos) {
+      // Where the character lands, also when it goes to the next row.
+      if (f % s + w > s) cursor = f + (s - f % s) - p;
+      else cursor = f - p;
+    }
+    place(text, w);
+  }
+  if (cursor < 0) cursor = f - p;
+  if (sealText.empty()) return;
+  // The seal covers the cells from the cursor on.
+  const std::vector<std::string> under(cells);
+  cells.resize(std::min<size_t>(cursor, cells.size()), " ");
+  while (static_cast<int>(cells.size()) < cursor) cells.emplace_back(" ");
+  f = p + cursor;
+  for (const char *q = sealText.c_str(); *q;) {
+    const int n = ZuEncoding::utf8() ? ZuEncoding::charLen(q) : 1;
+    text.clear();
+    const int w = showText(q, n, &text);
+    if (w > 0) place(text, w);
+    q += n;
+  }
+  const size_t sealEnd = cells.size();
+  for (size_t k = sealEnd; k < under.size(); ++k) cells.push_back(k == sealEnd && under[k].empty() ? " " : under[k]);
+  cursor = static_cast<int>(sealEnd);
+}
+
+// From the cell the cursor stands at to `cell`, by rows and columns.
+void GetLine::moveRowsTo(int cell) {
+  const int s = rowWidth, p = firstColumn();
+  const auto put = [&](const std::string &t) {
+    for (const char c : t) putchr(static_cast<unsigned char>(c));
+  };
+  int row, col;
+  if (wrapPending) {
+    putchr('\r');
+    row = (p + drawnCursor - 1) / s;
+    col = 0;
+    wrapPending = false;
+  } else {
+    row = (p + drawnCursor) / s;
+    col = (p + drawnCursor) % s;
+  }
+  const int toRow = (p + cell) / s, toCol = (p + cell) % s;
+  if (toRow < row) put("\x1b[" + std::to_string(row - toRow) + "A");
+  for (; row < toRow; ++row) {
+    put("\r\n");
+    col = 0;
+  }
+  if (toCol == 0 && col != 0) putchr('\r');
+  else if (toCol < col) put("\x1b[" + std::to_string(col - toCol) + "D");
+  else if (toCol > col) put("\x1b[" + std::to_string(toCol - col) + "C");
+  drawnCursor = cell;
+}
+
+void GetLine::refreshRows() {
+  offset = 0;
+  int cursor = 0;
+  layoutRows(laidOut, cursor);
+  const size_t textEnd = laidOut.size();
+  if (laidOut.size() < drawn.size()) laidOut.resize(drawn.size(), " ");
+  if (drawn.size() < laidOut.size()) drawn.resize(laidOut.size(), " ");
+  const int n = static_cast<int>(laidOut.size());
+  int a = 0, b = n;
+  while (a < n && laidOut[a] == drawn[a]) ++a;
+  while (b > a && laidOut[b - 1] == drawn[b - 1]) --b;
+  if (a < b) {
+    while (a > 0 && (laidOut[a].empty() || drawn[a].empty())) --a;
+    while (b < n && (laidOut[b].empty() || drawn[b].empty())) ++b;
+    moveRowsTo(a);
+    for (int c = a; c < b; ++c)
+      for (const char ch : laidOut[c]) putchr(static_cast<unsigned char>(ch));
+    drawnCursor = b;
+    wrapPending = b > 0 && (firstColumn() + b) % rowWidth == 0;
+  }
+  // Blanks past the text's end are not kept: the rows shrink with it.
+  laidOut.resize(textEnd, " ");
+  drawn.swap(laidOut);
+  // At the end of a full row the cursor goes to the start of the next.
+  if (drawnCursor != cursor || wrapPending) moveRowsTo(cursor);
+}
+
+void GetLine::leaveLine() {
+  if (!wrapping()) return;
+  const int end = static_cast<int>(drawn.size());
+  if (drawnCursor != end) moveRowsTo(end);
 }

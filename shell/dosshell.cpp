@@ -189,6 +189,7 @@ int DosShell::placeEditLine(const ZuString &promptText) {
   if (newline) conOut.write('\n');
   ownLine = newline;
   setWidth(room);
+  rowWidth = properties.get("wrap") ? screenWidth() : 0;
   return room;
 }
 

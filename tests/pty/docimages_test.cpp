@@ -164,6 +164,8 @@ TEST_P(DocImages, MatchWhatTheShellDraws) {
     ASSERT_TRUE(s.waitUntil(
         [&] { return sc.contains(step.shown) && sc.line(sc.cursorRow()) == step.cursorLine; },
         step.shown + " and the cursor on " + step.cursorLine));
+    // The prompt shows before the keyboard is raw: keys sent earlier echo.
+    ASSERT_TRUE(s.waitForRawMode());
   }
   s.settle();
   SvgOptions svg;
