@@ -1,6 +1,7 @@
 // Alias texts: their "$" macros, and the DOS-style argument rewrite of "$@".
 #include <cstring>
 
+#include "foundation/quoting.h"
 #include "shell/shell.h"
 
 void dosStyleArgs(const ZuString &args, ZuString &out) {
@@ -34,9 +35,20 @@ void expandAliasMacros(const ZuString &text, const ZuVector &argv, const ZuStrin
     out << text << ' ' << args;
     return;
   }
+  bool quoted = false;
   while (*p) {
+    // Single-quoted text is text for every stage, the macros too:
+    // alias f awk '{print $1}'.
+    if (const int span = !quoted && *p == '\'' ? singleQuoteSpan(p) : 0; span > 0) {
+      out.append(p, span);
+      p += span;
+      continue;
+    }
     if (*p != '$') {
-      out += *p++;
+      if (*p == '"') quoted = !quoted;
+      const int n = ZuEncoding::charLen(p);
+      out.append(p, n);
+      p += n;
       continue;
     }
     const char m = p[1];
