@@ -16,6 +16,7 @@
 
 #include "editor/console.h"
 #include "editor/getline.h"
+#include "foundation/encoding.h"
 #include "fuzz/fuzz.h"
 #include "platform/host.h"
 
@@ -135,6 +136,13 @@ void fillHistory(History &h) {
 
 FUZZ_TARGET(editor) {
   if (size < 1) return;
+  // Both encodings, chosen by the input so that a failure reproduces; the
+  // mode before comes back at the end.
+  struct Mode {
+    const ZuCodeset old = ZuEncoding::mode();
+    ~Mode() { ZuEncoding::setMode(old); }
+  } restore;
+  ZuEncoding::setMode(size % 2 ? ZuCodeset::utf8 : ZuCodeset::sjis);
   Console::writeClipBoard("", 0);   // the kill ring outlives the editor
   const InCompletionDir here;
   const bool stepwise = data[0] & 0x80;

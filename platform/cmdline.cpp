@@ -173,7 +173,7 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
     if (isWhite(c)) {
       // A line feed outside quotes joins a line continued with "^" (and a
       // line feed in data would end the command for sh): one command.
-      out += c == '\n' ? ' ' : c;
+      out += inData || c == '\n' ? ' ' : c;
       ++p;
       wordStart = true;
       continue;
