@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/encoding.h"
+#include "foundation/lexer.h"
 #include "io/writer.h"
 #include "platform/host.h"
 
@@ -297,13 +298,14 @@ void GetLine::get_nline_nword(int n, int m, ZuString &out) {
   }
 }
 
+// The words as splitTo takes them out (get_nline_nword): single-quoted
+// spans and characters whole.
 int GetLine::count_words(const ZuString &line) {
   int n = 0;
-  bool quoted = false, inWord = false;
-  for (int i = 0; i < line.length(); ++i) {
-    const char c = line.at(i);
-    if (c == '"') quoted = !quoted;
-    if (isWhite(c) && !quoted) {
+  bool inWord = false;
+  LineScanner scan(line.chars(), line.length());
+  while (scan.next()) {
+    if (scan.plain() && isWhite(scan.byte())) {
       inWord = false;
     } else if (!inWord) {
       inWord = true;

@@ -252,6 +252,16 @@ TEST(HistoryWords, WordsOfEntriesAndTheirCount) {
   EXPECT_EQ(GetLine::count_words("echo \"a b\" c"), 3);
   EXPECT_EQ(GetLine::count_words("  "), 0);
   EXPECT_EQ(GetLine::count_words(" x\ty "), 2);
+  // The count agrees with the words splitTo takes out, in both encodings.
+  for (const ZuCodeset mode : {ZuCodeset::sjis, ZuCodeset::utf8}) {
+    const ZuCodeset old = ZuEncoding::mode();
+    ZuEncoding::setMode(mode);
+    for (const char *line : {"grep 'a b' f", "it's a b", "x\x81' y'", "echo \"a b\" c", "a\x95 b", "'a\nb' c"}) {
+      ZuVector words;
+      EXPECT_EQ(GetLine::count_words(line), ZuString(line).splitTo(words)) << ZuEncoding::name(mode) << ' ' << line;
+    }
+    ZuEncoding::setMode(old);
+  }
 }
 
 TEST(HistoryWords, WordSearchesSkipFirstWordsInBothDirections) {
