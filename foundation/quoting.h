@@ -45,10 +45,15 @@ inline int singleQuoteSpan(const char *s) {
 }
 
 // Appends text as data: wrapped in the marks, any mark bytes in it dropped.
+// In runs, not byte by byte: a byte 0xFF of a file name is kept.
 inline void appendData(ZuString &out, const char *text, int n) {
   out += dataBegin;
-  for (int i = 0; i < n; ++i)
-    if (text[i] != dataBegin && text[i] != dataEnd) out += text[i];
+  for (int i = 0; i < n;) {
+    int j = i;
+    while (j < n && text[j] != dataBegin && text[j] != dataEnd) ++j;
+    out.append(text + i, j - i);
+    i = j + 1;
+  }
   out += dataEnd;
 }
 
