@@ -70,10 +70,13 @@ void appendChar(std::string &out, const char *p, int n, bool forSh, bool inDoubl
 // A drive prefix ("X:" of a mapped drive, then a separator or the end of
 // the word) or, when rooted allows it, a leading separator: the drive's
 // root written to out and p stepped past the prefix. False when p holds none.
-bool rootPrefix(const char *&p, std::string &out, bool rooted) {
+// In data a quote or an operator is text, no end of the word.
+bool rootPrefix(const char *&p, std::string &out, bool rooted, bool inData) {
   const unsigned char c = *p;
   int drive = 0;
-  if (std::isalpha(c) && p[1] == ':' && (separator(p[2]) || wordEnd(p[2])) && driveMapped(std::toupper(c))) {
+  const char after = p[0] ? p[1] ? p[2] : 0 : 0;
+  const bool ends = inData ? after == 0 || isWhite(after) || after == dataEnd : wordEnd(after);
+  if (std::isalpha(c) && p[1] == ':' && (separator(after) || ends) && driveMapped(std::toupper(c))) {
     drive = std::toupper(c);
     p += 2;
   } else if (rooted && separator(c)) {
@@ -154,12 +157,12 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
         // A quoted DOS path is known by its form alone, never by asking
         // the file system: the command word, or a word that starts with a
         // drive. Other quoted text keeps its backslashes ("\bin\b").
-        if (rootPrefix(p, out, command) || command) pathQuote = true;
+        if (rootPrefix(p, out, command, inData) || command) pathQuote = true;
       }
       wordStart = redirTarget = commandNext = false;
       continue;
     }
-    if (wordStart && rootPrefix(p, out, true)) {
+    if (wordStart && rootPrefix(p, out, true, inData)) {
       wordStart = redirTarget = commandNext = false;
       continue;
     }
