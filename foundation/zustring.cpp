@@ -523,6 +523,16 @@ int ZuString::splitTo(ZuVector &words) const {
   return n;
 }
 
+int ZuString::nextWord(int &pos, int &length) const {
+  const char *t = chars();
+  const int len = this->length();
+  const int start = skipWhite(t, pos, len);
+  if (start >= len) return -1;
+  pos = wordEnd(t, start, len);
+  length = pos - start;
+  return start;
+}
+
 int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
   const ZuString src(*this);
   const char *t = src.chars();

@@ -171,6 +171,9 @@ class ZuString : public ZuSortable {
   int splitTo(ZuString &first, ZuString &rest, const char *seps) const;
   // Every word appended to words as a new ZuString; the number appended.
   int splitTo(ZuVector &words) const;
+  // The word at or after pos (quotes kept): its start, with its length in
+  // length and pos moved past it; -1 when only white space is left.
+  int nextWord(int &pos, int &length) const;
 
   void filter(int (*fn)(int));
   void dequote() { filter(deq_); }

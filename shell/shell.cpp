@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 #include "editor/history.h"
 #include "exec/backquote.h"
@@ -223,14 +224,21 @@ class HandlesFollowWriters {
 }  // namespace
 
 int TovdosShell::runNested(TovdosShell &nested) {
-  int r;
+  bool first = true;
+  return runNested(nested, [&first] { return std::exchange(first, false); });
+}
+
+int TovdosShell::runNested(TovdosShell &nested, const std::function<bool()> &next) {
+  int r = 0;
   TovdosShell *const outerRunBy = nested.runBy;   // a recursive call runs the same body
   {
     const HandlesFollowWriters handles(*this);
     nested.exitCode = exitCode;
-    nested.lastResult = 0;
     nested.runBy = this;
-    r = nested.mainloop();
+    while (r == 0 && nested.passedLabel.empty() && next()) {
+      nested.lastResult = 0;
+      r = nested.mainloop();
+    }
     nested.runBy = outerRunBy;
     exitCode = nested.exitCode;
     lastResult = nested.lastResult;

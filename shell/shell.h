@@ -8,6 +8,8 @@
 // aliases, extension associations) -> interpret2 (variables, dispatch).
 #pragma once
 
+#include <functional>
+
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 #include "io/reader.h"
@@ -118,6 +120,10 @@ class TovdosShell : public ZuObject {
   // when the nesting limit refused or ended it (the command failed); 1 when a
   // goto left it (a loop stops repeating it).
   int runNested(TovdosShell &nested);
+  // The same for a loop body: nested's loop runs again while next() (asked
+  // before each run) says so, all runs in one setting of the streams; a
+  // goto that left the body ends the runs.
+  int runNested(TovdosShell &nested, const std::function<bool()> &next);
   // goto LABEL: 0 when this shell goes on at the label; -1 when its loop
   // ends, to hand the label to the shell that runs it (a loop or subroutine
   // body, eval) or because it was found nowhere (after the message).
