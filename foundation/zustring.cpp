@@ -33,7 +33,25 @@ int askedAbout = 0;   // failures that allocationFailedSince has answered for
 // each byte instead of asking the system again for the whole block.
 std::size_t refusedFrom = SIZE_MAX;
 
+// Every command makes and drops a dozen short strings. Their blocks all have
+// one size and are kept for the next ones, a few hundred at most, instead of
+// going through malloc each time. Not under the address sanitizer, which
+// must see each block freed to catch a use after it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKeptBlocks = 0;
+#else
+constexpr int kKeptBlocks = 256;
+#endif
+constexpr std::size_t kSmallBlock = 64;
+void *keptBlocks[kKeptBlocks > 0 ? kKeptBlocks : 1];
+int keptCount = 0;
+
 void *allocate(void *old, std::size_t bytes) {
+  if (bytes <= kSmallBlock) {
+    if (old) return old;   // a small block holds every small size
+    if (keptCount > 0) return keptBlocks[--keptCount];
+    bytes = kSmallBlock;
+  }
   void *p = bytes >= refusedFrom ? nullptr : old ? std::realloc(old, bytes) : std::malloc(bytes);
   if (!p) {
     if (bytes < refusedFrom) refusedFrom = bytes;
@@ -41,6 +59,7 @@ void *allocate(void *old, std::size_t bytes) {
   }
   return p;
 }
+
 
 // Growth past the longest string fails as an allocation does.
 int tooLong() {
@@ -79,6 +98,15 @@ int plainCompare(const char *a, const char *b) { return std::strcmp(a, b); }
 
 std::size_t repBytes(int cap) { return offsetof(ZuString::Rep, text) + cap + 1; }
 
+void release(ZuString::Rep *r) {
+  if (repBytes(r->cap) <= kSmallBlock && keptCount < kKeptBlocks) {
+    keptBlocks[keptCount++] = r;
+    return;
+  }
+  std::free(r);
+  refusedFrom = SIZE_MAX;   // there may be room again
+}
+
 ZuString::Rep *newRep(const char *s, int n, int cap) {
   ZuString::Rep *r = static_cast<ZuString::Rep *>(allocate(nullptr, repBytes(cap)));
   if (!r) return nullptr;
@@ -112,10 +140,7 @@ bool allocationFailedSince(int mark) {
 // ---- representation management ---------------------------------------------
 
 void ZuString::reset(Rep *&r) {
-  if (r != &zero && --r->refs <= 0) {
-    std::free(r);
-    refusedFrom = SIZE_MAX;   // there may be room again
-  }
+  if (r != &zero && --r->refs <= 0) release(r);
   r = &zero;
 }
 
@@ -391,40 +416,55 @@ ZuString &ZuString::addValueOf(int v) {
 
 namespace {
 
-// The first character of s[pos..len) that is one of the characters of set.
-int findFrom(const char *s, int len, const char *set, int pos) {
-  const int setLen = static_cast<int>(std::strlen(set));
-  // A set of ASCII bytes (nearly every caller's): no byte of a multi-byte
-  // character can match, so a table does, stepping over those characters.
-  std::uint64_t table[2] = {0, 0};
-  bool ascii = true;
-  for (int q = 0; q < setLen && ascii; ++q) {
-    const unsigned char c = static_cast<unsigned char>(set[q]);
-    if (c >= 0x80) ascii = false;
-    else table[c >> 6] |= std::uint64_t{1} << (c & 63);
+// The characters of a search set. A set of ASCII bytes (nearly every
+// caller's) is a table: no byte of a multi-byte character can match, so the
+// walk only steps over those characters.
+class CharSet {
+ public:
+  explicit CharSet(const char *set) : set_(set), setLen_(static_cast<int>(std::strlen(set))) {
+    for (int q = 0; q < setLen_ && ascii_; ++q) {
+      const unsigned char c = static_cast<unsigned char>(set[q]);
+      if (c >= 0x80) ascii_ = false;
+      else table_[c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
   }
-  if (ascii) {
-    while (pos < len) {
-      const unsigned char c = static_cast<unsigned char>(s[pos]);
-      if (c < 0x80) {
-        if (table[c >> 6] & (std::uint64_t{1} << (c & 63))) return pos;
-        ++pos;
-      } else {
-        pos += charWidth(s, pos, len);
+
+  // The first character of s[pos..len) that is one of the set's.
+  int findFrom(const char *s, int len, int pos) const {
+    if (ascii_) {
+      while (pos < len) {
+        const unsigned char c = static_cast<unsigned char>(s[pos]);
+        if (c < 0x80) {
+          if (table_[c >> 6] & (std::uint64_t{1} << (c & 63))) return pos;
+          ++pos;
+        } else {
+          pos += charWidth(s, pos, len);
+        }
       }
+      return -1;
+    }
+    for (; pos < len;) {
+      const int w = charWidth(s, pos, len);
+      for (int q = 0; q < setLen_;) {
+        const int sw = charWidth(set_, q, setLen_);
+        if (set_[q] == s[pos] && (w == 1 || (sw == w && std::memcmp(set_ + q, s + pos, w) == 0)))
+          return pos;
+        q += sw;
+      }
+      pos += w;
     }
     return -1;
   }
-  for (; pos < len;) {
-    const int w = charWidth(s, pos, len);
-    for (int q = 0; q < setLen;) {
-      const int sw = charWidth(set, q, setLen);
-      if (set[q] == s[pos] && (w == 1 || (sw == w && std::memcmp(set + q, s + pos, w) == 0))) return pos;
-      q += sw;
-    }
-    pos += w;
-  }
-  return -1;
+
+ private:
+  const char *set_;
+  int setLen_;
+  std::uint64_t table_[2] = {0, 0};
+  bool ascii_ = true;
+};
+
+int findFrom(const char *s, int len, const char *set, int pos) {
+  return CharSet(set).findFrom(s, len, pos);
 }
 
 }  // namespace
@@ -437,9 +477,10 @@ int ZuString::findOf(const char *s, const char *set, int start) {
 int ZuString::findLastOf(const char *s, const char *set, int start) {
   if (!s || !set) return -1;
   const int len = static_cast<int>(std::strlen(s));
+  const CharSet chars(set);
   int last = -1;
-  for (int pos = findFrom(s, len, set, start < 0 ? 0 : start); pos >= 0;
-       pos = findFrom(s, len, set, pos + charWidth(s, pos, len)))
+  for (int pos = chars.findFrom(s, len, start < 0 ? 0 : start); pos >= 0;
+       pos = chars.findFrom(s, len, pos + charWidth(s, pos, len)))
     last = pos;
   return last;
 }
