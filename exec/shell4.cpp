@@ -62,6 +62,25 @@ ExtraDocumentScope::~ExtraDocumentScope() {
   while (saved.size() > 0) files.append(saved.shift());
 }
 
+namespace {
+
+// A character that explode4internal copies as it is wherever it stands in a
+// word: no data mark, quote, redirection, back-quote, blank or expansion
+// start, nor 0xFF, which a string never takes.
+bool plainInWord(const char *p) {
+  switch (*p) {
+    case '\0': case dataBegin: case dataEnd: case '"': case '\'': case '>': case '`':
+    case '~': case '.': case '\xFF':
+      return false;
+    case '1': case '2':
+      return p[1] != '>';
+    default:
+      return !isWhite(*p);
+  }
+}
+
+}  // namespace
+
 int isFolder(const char *p, int quoted, int atWordStart) {
   if (!atWordStart || quoted) return 0;
   if (*p == '~' && (getEnv("HOME") || getEnv("USERPROFILE")) && properties.get("tilde")) {
@@ -259,6 +278,13 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString 
       if (*p == '`') ++p;
     } else {
       out.appendChar(p);
+      // The plain characters after it in one piece: none of them starts
+      // anything above, nor a word.
+      if (!isWhite(first)) {
+        const char *run = p;
+        while (plainInWord(p)) p += ZuEncoding::charLen(p);
+        if (p > run) out.append(run, static_cast<int>(p - run));
+      }
     }
     previous = first;
   }
