@@ -115,7 +115,7 @@ std::vector<Outcome> Bench::measure(std::vector<Side> &sides, int minRounds) con
   else if (slowest > 5000) rounds = std::min(runs_, 3);
   rounds = std::max(rounds, minRounds);
 
-  std::vector<std::vector<double>> ms(sides.size()), kb(sides.size());
+  std::vector<std::vector<double>> ms(sides.size()), kb(sides.size()), cpu(sides.size());
   for (int r = 0; r < rounds; ++r) {
     for (size_t k = 0; k < sides.size(); ++k) {
       const size_t i = (k + r) % sides.size();
@@ -129,12 +129,14 @@ std::vector<Outcome> Bench::measure(std::vector<Side> &sides, int minRounds) con
       }
       ms[i].push_back(s.ms);
       kb[i].push_back(static_cast<double>(s.maxrssKb));
+      cpu[i].push_back(s.cpuMs);
     }
   }
   for (size_t i = 0; i < sides.size(); ++i) {
     if (!out[i].error.empty()) continue;
     out[i].ms = median(ms[i]);
     out[i].kb = median(kb[i]);
+    out[i].cpu = cpu[i];
   }
   return out;
 }
@@ -199,11 +201,20 @@ void Table::balanceRow(const std::string &name, const Outcome &a, const Outcome 
   std::snprintf(target, sizeof target, "1+-%.0f%%", spread * 100);
   if (!a.error.empty()) return add({name, "n/a: " + a.error, "", "", target, "-"});
   if (!b.error.empty()) return add({name, fmtMs(a.ms), "n/a: " + b.error, "", target, "-"});
-  const double r = b.ms > 0 ? a.ms / b.ms : 0;
+  double r = b.ms > 0 ? a.ms / b.ms : 0;
+  double shownA = a.ms, shownB = b.ms;
+  const bool cpu = !a.cpu.empty() && !b.cpu.empty();
+  if (cpu) {
+    shownA = *std::min_element(a.cpu.begin(), a.cpu.end());
+    shownB = *std::min_element(b.cpu.begin(), b.cpu.end());
+    r = shownB > 0 ? shownA / shownB : 0;
+  }
   const double off = r > 0 ? std::max(r, 1 / r) - 1 : 1;
   char miss[48];
   std::snprintf(miss, sizeof miss, "MISS: %.0f%% apart", off * 100);
-  add({name, fmtMs(a.ms), fmtMs(b.ms), fmtRatio(r), target, off <= spread ? "ok" : miss});
+  const std::string mark = off <= spread ? "ok" : miss;
+  add({name, fmtMs(shownA), fmtMs(shownB), fmtRatio(r), target,
+       cpu ? withNote(mark, "least processor time") : mark});
 }
 
 void Table::infoRow(const std::string &name, const Outcome &o) {

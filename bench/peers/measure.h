@@ -47,6 +47,7 @@ struct Outcome {
   std::string error;  // why there are no numbers
   double ms = 0;      // median wall time
   double kb = 0;      // median peak resident set
+  std::vector<double> cpu;   // the processor times, one a round
 };
 
 class Bench {
@@ -82,7 +83,9 @@ struct Table {
   void ratioRow(const std::string &name, const Outcome &t, const Outcome &p, double limit,
                 bool memory = false);
   // Two measurements that should be about equal: the ratio a / b within
-  // `spread` (0.05: 5%) either way.
+  // `spread` (0.05: 5%) either way. Judged on the least processor time of
+  // the rounds: the load of a busy machine only ever adds to a run's time,
+  // and it moves wall time far more.
   void balanceRow(const std::string &name, const Outcome &a, const Outcome &b, double spread);
   // A measurement shown for information, without a peer.
   void infoRow(const std::string &name, const Outcome &o);

@@ -72,9 +72,13 @@ void interpretRows(const Setup &s, const Bench &b, Table &t) {
   scriptRows(b, t, "interpret 200k lines to a pipe", sides);
 }
 
-void loopRows(const Setup &s, const Bench &b, Table &t) {
-  const Scripts to{s.path("loop-utf8.cmd"), s.path("loop-sjis.cmd"), s.path("loop.sh")};
-  const Expected want = makeLoopScripts(to, kLoopWords);
+namespace {
+
+// One foreach row: the same loop in each mode and as dash's for.
+void loopRow(const Setup &s, const Bench &b, Table &t, const std::string &name,
+             const std::string &tag, bool japanese) {
+  const Scripts to{s.path(tag + "-utf8.cmd"), s.path(tag + "-sjis.cmd"), s.path(tag + ".sh")};
+  const Expected want = makeLoopScripts(to, kLoopWords, japanese);
   // A three-word loop shows that foreach runs its body at all.
   auto probe = [&s]() -> std::string {
     writeFile(s.path("probe.cmd"), "foreach w (w0 w1 w2)\nprint %w%\nend\n");
@@ -83,14 +87,21 @@ void loopRows(const Setup &s, const Bench &b, Table &t) {
     const std::string bad = verdict(side, run(side.cmd, 10), 10);
     return bad.empty() ? "" : "three-word loop: " + bad;
   };
-  Command dash = s.cmd({s.dash, "loop.sh"}, "dash");
+  Command dash = s.cmd({s.dash, tag + ".sh"}, "dash");
   dash.pipeOut = true;
-  std::vector<Side> sides = {tovdosIn(s, "utf8", "loop-utf8.cmd", want.utf8),
-                             tovdosIn(s, "sjis", "loop-sjis.cmd", want.sjis),
+  std::vector<Side> sides = {tovdosIn(s, "utf8", tag + "-utf8.cmd", want.utf8),
+                             tovdosIn(s, "sjis", tag + "-sjis.cmd", want.sjis),
                              {"dash", dash, {}, expectStdoutAs(want.utf8), {}, {}}};
   sides[0].probe = probe;
   sides[1].probe = probe;
-  scriptRows(b, t, "foreach 100k words to a pipe", sides);
+  scriptRows(b, t, name, sides);
+}
+
+}  // namespace
+
+void loopRows(const Setup &s, const Bench &b, Table &t) {
+  loopRow(s, b, t, "foreach 100k words to a pipe", "loop", true);
+  loopRow(s, b, t, "foreach 100k ASCII words to a pipe", "loop-ascii", false);
 }
 
 // The listing must name every file; with -t, tovdos's stamps must not grow.

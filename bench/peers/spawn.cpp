@@ -29,6 +29,11 @@ double nowMs() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+double cpuMs(const rusage &ru) {
+  return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+         (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
 std::vector<char *> pointers(const std::vector<std::string> &words) {
   std::vector<char *> v;
   for (const std::string &w : words) v.push_back(const_cast<char *>(w.c_str()));
@@ -133,6 +138,7 @@ Sample run(const Command &c, int timeoutSec) {
   }
   s.ms = nowMs() - start;
   s.maxrssKb = ru.ru_maxrss;
+  s.cpuMs = cpuMs(ru);
   settle(s, status, c);
   if (c.pipeOut && !c.out.empty()) writeFile(c.out, piped);
   return s;

@@ -22,6 +22,7 @@ struct Command {
 struct Sample {
   double ms = 0;        // wall time
   long maxrssKb = 0;    // ru_maxrss of the child
+  double cpuMs = 0;     // the child's user and system time
   int status = 0;       // exit status, or 128 + signal
   bool timedOut = false;
   std::string failure;  // set when the program could not be started

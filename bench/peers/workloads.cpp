@@ -83,11 +83,10 @@ Expected makeInterpretScripts(const Scripts &to, int lines) {
   return wants(to, out);
 }
 
-Expected makeLoopScripts(const Scripts &to, int words) {
+Expected makeLoopScripts(const Scripts &to, int words, bool japanese) {
   Both list, out;
   for (int i = 0; i < words; ++i) {
-    // Every other word is Japanese.
-    std::string word(i % 2 ? "@" : "w");
+    std::string word(japanese && i % 2 ? "@" : "w");
     word += std::to_string(i);
     if (i) list.add(" ");
     list.add(word);

@@ -24,8 +24,10 @@ struct Expected {
 // the last assignment, which shows that every line ran.
 Expected makeInterpretScripts(const Scripts &to, int lines);
 
-// A loop over `words` words whose body prints the word, then "done".
-Expected makeLoopScripts(const Scripts &to, int words);
+// A loop over `words` words whose body prints the word, then "done". With
+// japanese every other word is the Japanese word and a number, else all are
+// plain ASCII ("w0 w1 ...").
+Expected makeLoopScripts(const Scripts &to, int words, bool japanese = true);
 
 // A directory of `files` regular files with varied sizes and modification
 // times (so that sorting by time is real work). -1 when it cannot be made.
