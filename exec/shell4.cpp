@@ -228,9 +228,16 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString 
       continue;
     }
     if (inData) {
-      // A value is text: no quote, redirection, folder or back-quote in it.
-      out.appendChar(p);
-      previous = first;
+      // A value is text: no quote, redirection, folder or back-quote in it;
+      // copied in one piece, but for a 0xFF, which a string never takes.
+      const char *run = p, *last = p;
+      while (*p && *p != dataBegin && *p != dataEnd && *p != '\xFF') {
+        last = p;
+        p += ZuEncoding::charLen(p);
+      }
+      if (p > run) out.append(run, static_cast<int>(p - run));
+      else out.appendChar(p);
+      previous = *last;
       continue;
     }
     if (first == '"') quoted = !quoted;

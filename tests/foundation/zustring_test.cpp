@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/zuhash.h"
+
 namespace {
 
 std::string text(const ZuString &s) { return std::string(s.chars(), s.length()); }
@@ -360,6 +362,31 @@ TEST(ZuStrFilter, RunsIntoAFreshStringAndAssignsBack) {
   EXPECT_EQ(text(copy), "a\x82\xA0");
 }
 
+TEST(ZuString, ShortBlocksUsedAgainHoldOnlyTheirNewText) {
+  // Short strings come and go; the ones made after hold what they were given,
+  // and grow across the short size with their text whole.
+  std::vector<ZuString *> made;
+  for (int i = 0; i < 600; ++i) made.push_back(new ZuString(std::string(i % 45, 'a' + i % 26).c_str()));
+  for (size_t i = 0; i < made.size(); i += 2) {
+    delete made[i];
+    made[i] = nullptr;
+  }
+  for (int i = 0; i < 300; ++i) {
+    ZuString s("ab");
+    std::string want = "ab";
+    EXPECT_EQ(s.length(), 2);
+    for (int k = 0; k < i % 120; ++k) {
+      s += static_cast<char>('0' + k % 10);
+      want += static_cast<char>('0' + k % 10);
+    }
+    ASSERT_EQ(text(s), want) << i;
+    ASSERT_EQ(std::strlen(s.chars()), want.size()) << i;
+  }
+  for (size_t i = 1; i < made.size(); i += 2)
+    EXPECT_EQ(text(*made[i]), std::string(i % 45, 'a' + i % 26)) << i;
+  for (ZuString *p : made) delete p;
+}
+
 // ---- splitting ------------------------------------------------------------------
 
 TEST(ZuString, WordSplit) {
@@ -399,6 +426,26 @@ TEST(ZuString, PeelingWordsIntoTheStringItself) {
   t.splitTo(t, word);   // first may be the string too
   EXPECT_EQ(text(t), "one");
   EXPECT_EQ(text(word), "two");
+}
+
+TEST(ZuString, NextWordFindsTheWordsInPlaceAsSplitToDoes) {
+  const std::vector<const char *> texts = {
+      "  ab cd  ", "ab", "x\"a b\"y  z w ", "\"open end", "\x95\x20x y", "a'b c'd e",
+      "it's a", " \t\n ", "",
+  };
+  for (const char *in : texts) {
+    const ZuString s(in);
+    ZuVector split;
+    s.splitTo(split);
+    std::vector<std::string> want, got;
+    for (int i = 0; i < split.size(); ++i)
+      if (!split.str(i)->empty()) want.push_back(text(*split.str(i)));
+    for (int pos = 0, length = 0, at; (at = s.nextWord(pos, length)) >= 0;) {
+      EXPECT_EQ(pos, at + length) << in;
+      got.push_back(std::string(s.chars() + at, length));
+    }
+    EXPECT_EQ(got, want) << in;
+  }
 }
 
 TEST(ZuString, SeparatorSplit) {
