@@ -11,6 +11,8 @@
 // column() and the display primitives compute.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -236,6 +238,10 @@ class GetLine {
 
   Status search(int key, int step);
   int seekHolding(int from, int step, const std::string &query) const;
+  static constexpr int searchBlock = 256;
+  using ByteSet = std::array<std::uint64_t, 4>;
+  mutable std::vector<ByteSet> searchBlocks;
+  void indexSearchBlocks() const;
   // What the last insert_last_word put in: the entry it came from, the cell
   // after it and its cells.
   struct LastWord {

@@ -28,14 +28,52 @@ bool holds(const char *text, int n, const std::string &query) {
 
 }  // namespace
 
+// A million entries are too many to read at every key: each run of
+// searchBlock entries has the set of bytes its lines hold, and a run that
+// lacks a byte of the query is passed over whole. Entries before the one
+// being edited do not change; the sets are made as the search first needs
+// them and dropped when the history shrinks below them.
+void GetLine::indexSearchBlocks() const {
+  const int complete = (history.size() - 1) / searchBlock;
+  if (static_cast<int>(searchBlocks.size()) > complete) searchBlocks.clear();
+  while (static_cast<int>(searchBlocks.size()) < complete) {
+    ByteSet set{};
+    const int first = static_cast<int>(searchBlocks.size()) * searchBlock;
+    for (int i = first; i < first + searchBlock; ++i) {
+      int n = 0;
+      const unsigned char *t = reinterpret_cast<const unsigned char *>(history.text(i, n));
+      for (int k = 0; k < n; ++k) set[t[k] >> 6] |= std::uint64_t{1} << (t[k] & 63);
+    }
+    searchBlocks.push_back(set);
+  }
+}
+
 // From entry `from` towards older (step -1) or newer (+1) entries, short of
 // the line being edited: the first holding query, or -1.
 int GetLine::seekHolding(int from, int step, const std::string &query) const {
   const int last = history.size() - 2;
-  for (int i = from; i >= 0 && i <= last; i += step) {
+  ByteSet wanted{};
+  for (const char c : query) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    wanted[b >> 6] |= std::uint64_t{1} << (b & 63);
+  }
+  indexSearchBlocks();
+  const int indexed = static_cast<int>(searchBlocks.size());
+  for (int i = from; i >= 0 && i <= last;) {
+    const int block = i / searchBlock;
+    if (block < indexed) {
+      const ByteSet &has = searchBlocks[block];
+      bool all = true;
+      for (int w = 0; w < 4; ++w) all = all && (wanted[w] & ~has[w]) == 0;
+      if (!all) {
+        i = step < 0 ? block * searchBlock - 1 : (block + 1) * searchBlock;
+        continue;
+      }
+    }
     int n = 0;
     const char *t = history.text(i, n);
     if (holds(t, n, query)) return i;
+    i += step;
   }
   return -1;
 }

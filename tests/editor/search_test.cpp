@@ -63,6 +63,34 @@ TEST(Search, EscapeAndCtrlGGoBackAndOtherKeysEditTheLineFound) {
   EXPECT_EQ(line.length(), 0);
 }
 
+// Runs of entries whose lines lack a byte of the text are passed over: the
+// matches at both ends of the runs are still found, in order.
+TEST(Search, ALongHistoryIsSearchedOverItsRuns) {
+  struct Row {
+    std::vector<int> keys;
+    const char *line;
+  };
+  const Row table[] = {
+      {{CTRL_R, 'q', 'z', CTRL_R, CTRL_R}, "qz edge"},
+      {{CTRL_R, 'q', 'z', CTRL_R, CTRL_R, CTRL_S}, "qz next"},
+      {{CTRL_R, 'q', 'z', CTRL_R, CTRL_R, CTRL_R, CTRL_R}, "qz first"},
+      {{CTRL_R, 'd', 'i', 'r', ' ', '3', CTRL_R}, "dir 398"},
+  };
+  for (const Row &r : table) {
+    ScriptedLine ed;
+    for (int i = 0; i < 700; ++i) {
+      const std::string line = i == 0 ? "qz first" : i == 255 ? "qz edge" : i == 256 ? "qz next"
+                             : i == 699 ? "qz last" : "dir " + std::to_string(i);
+      ed.history << line.c_str();
+    }
+    std::vector<int> keys = r.keys;
+    keys.push_back('\r');
+    ZuString line;
+    ed.run(keys, line);
+    EXPECT_STREQ(line.chars(), r.line);
+  }
+}
+
 TEST(Search, AMatchStartsOnAWholeCharacter) {
   ScriptedLine ed;
   ed.history << "print \x95\x5C" << "cd \\tmp";   // 0x5C is the trail byte of a pair
