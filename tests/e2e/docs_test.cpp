@@ -74,7 +74,8 @@ TEST(StartupSample, SetsWhatItSays) {
     EXPECT_EQ(r.result.status, 0) << c.name;
     EXPECT_EQ(r.result.err, "") << c.name;
     const std::string &out = r.result.out;
-    for (const char *line : {"tilde (set)\n", "backquote (set)\n", "history (set)\n", "histfilesize 1000\n"})
+    for (const char *line : {"tilde (set)\n", "backquote (set)\n", "history (set)\n", "wrap (set)\n",
+                             "histfilesize 1000\n"})
       EXPECT_NE(out.find(line), std::string::npos) << c.name << ": " << line << out;
     EXPECT_NE(out.find("\\.tovdos_history\n"), std::string::npos) << c.name << out;
     EXPECT_EQ(out.find("localekind"), std::string::npos) << c.name << out;

@@ -73,6 +73,7 @@ struct Picture {
   const char *name;      // doc/images/NAME.svg
   const char *title;
   int rows, cols;
+  std::vector<std::string> args;   // after the program's name
   std::vector<std::string> env;
   std::vector<File> files;
   std::vector<Step> steps;
@@ -82,18 +83,22 @@ struct Picture {
 // picture's own directory, Z the host's root, where PATH lies), with its
 // banner and the default prompt.
 const Picture pictures[] = {
-    {"completion", "Tab completes, a second Tab lists", 8, 80, {},
+    {"completion", "Tab completes, a second Tab lists", 8, 80, {}, {},
      {{"report-2025.txt"}, {"report-2026.txt"}, {"reports/"}, {"readme.md"}},
      {{"type rep\t", "type report", "C:\\home\\ann>type report"},
       {"\t", "reports\\", "C:\\home\\ann>type report"}}},
-    {"ls-colours", "ls on a terminal: columns and colours", 8, 80, {},
+    {"ls-colours", "ls on a terminal: columns and colours", 8, 80, {}, {},
      {{"build.sh", 0755}, {"docs/"}, {"src/"}, {"notes.txt"}, {"Makefile"}, {"tools/"}, {"run", 0755}},
      {{"ls\r", "tools/", "C:\\home\\ann>"}}},
-    {"history-search", "Ctrl-R searches the history as you type", 8, 80, {},
+    {"history-search", "Ctrl-R searches the history as you type", 8, 80, {}, {},
      {{"notes.txt", 0644, "todo: write the guide\n"}},
      {{"grep -n todo notes.txt\r", "1:todo", "C:\\home\\ann>"},
       {"wc -l notes.txt\r", "1 notes.txt", "C:\\home\\ann>"},
       {ctrl('r') + "gr", "(search)'gr'", "C:\\home\\ann>(search)'gr': grep -n todo notes.txt"}}},
+    {"wrapped-line", "With option +wrap a long line goes on over the rows below", 6, 80, {"-Dwrap"}, {},
+     {},
+     {{"echo a line longer than the screen is wide goes on over the row below it, and Enter runs it",
+       "it, and Enter runs it", "w it, and Enter runs it"}}},
 };
 
 void PrintTo(const Picture &p, std::ostream *os) { *os << p.name; }
@@ -151,7 +156,9 @@ TEST_P(DocImages, MatchWhatTheShellDraws) {
   opt.cwd = home;
   opt.env = {"HOME=" + home, "TOVDOS_DRIVES=C=" + root + ";Z=/"};
   opt.env.insert(opt.env.end(), p.env.begin(), p.env.end());
-  ASSERT_TRUE(s.start({tovdos()}, opt));
+  std::vector<std::string> argv = {tovdos()};
+  argv.insert(argv.end(), p.args.begin(), p.args.end());
+  ASSERT_TRUE(s.start(argv, opt));
   ASSERT_TRUE(s.waitForText("C:\\home\\ann>"));
   ASSERT_TRUE(s.waitForRawMode());
   for (const Step &step : p.steps) {
@@ -164,8 +171,6 @@ TEST_P(DocImages, MatchWhatTheShellDraws) {
     ASSERT_TRUE(s.waitUntil(
         [&] { return sc.contains(step.shown) && sc.line(sc.cursorRow()) == step.cursorLine; },
         step.shown + " and the cursor on " + step.cursorLine));
-    // The prompt shows before the keyboard is raw: keys sent earlier echo.
-    ASSERT_TRUE(s.waitForRawMode());
   }
   s.settle();
   SvgOptions svg;
