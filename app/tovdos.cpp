@@ -12,6 +12,7 @@
 #include "shell/banner.h"
 #include "shell/interactive.h"
 #include "shell/shell.h"
+#include "shell/startup.h"
 #include "shell/variants.h"
 
 // The start-up script: set by -r or found by the search.
@@ -216,84 +217,21 @@ int optLong(int, char **argv, int &i) {
   return unknownOption(argv[i]);
 }
 
-bool exists(const ZuString &path) { return host::access(path.chars(), 0) == 0; }
-
-// The first start-up script by name, then by place: the current directory,
-// home, the root of the current drive, the program's directory.
-void findRcFile(const char *program) {
-  static const char *const names[] = {"_tovmel", "_tovrin2", "_tov"};
-  const char *home = getEnv("HOME");
-  if (!home) home = getEnv("USERPROFILE");
-  ZuString homeDir(home ? home : "");
-  homeDir.trim();
-  const ZuString prog(program);
-  const int sep = prog.findLastOf("/\\:");
-  std::string refused;   // the full name of a file refused in the current directory
-  for (const char *name : names) {
-    ZuString candidates[4];
-    candidates[0] = name;
-    if (home) candidates[1] << homeDir << '\\' << name;
-    candidates[2] << '\\' << name;
-    if (sep >= 0) candidates[3].append(prog.chars(), sep) << '\\' << name;
-    for (const ZuString &c : candidates) {
-      if (c.empty() || !exists(c)) continue;
-      std::string full;
-      if (host::fullpath(c.chars(), full) == 0 && full == refused) continue;   // home is here
-      // Anyone may leave a file in the current directory (a shared one, a
-      // download): only one of the user's own, that nobody else can change, runs.
-      host::FileStatus st;
-      if (&c == &candidates[0] && (host::stat(c.chars(), st) != 0 || !st.trusted)) {
-        conErr << c << ": start-up script not run: it belongs to another user or others may write it.\n";
-        refused = full;
-        continue;
-      }
-      rcFileName = c;
-      return;
-    }
-  }
-}
-
-// Runs a start-up or login script with %0 = its name, %1 ... = args, Ctrl-C
-// at its default action. A script that ends with exit only ends itself.
-void runStartScript(const ZuString &name, const ZuVector *args) {
+// Runs a start-up or login script (open already) with %0 = its name, %1 ...
+// = args, Ctrl-C at its default action. A script that ends with exit only
+// ends itself.
+void runStartScript(ScriptShell &script, ZuString name, const ZuVector *args) {
+  name.slash2yen();
   host::interruptDefault();
-  ScriptShell script(name.chars());
   script.addArgv(name);
   for (int k = 0; args && k < args->size(); ++k) script.addArgv(*args->str(k));
   script.mainloop();
 }
 
-// The login script: _tovlogin in the home directory, else in
-// $XDG_CONFIG_HOME/tovdos (~/.config/tovdos without it). It runs only when
-// it is the user's (or root's) and nobody else may write it.
 void runLoginScript() {
-  static const char name[] = "_tovlogin";
-  const char *home = getEnv("HOME");
-  ZuString homeDir(home ? home : "");
-  homeDir.trim();
-  ZuString candidates[2];
-  if (!homeDir.empty()) candidates[0] << homeDir << '\\' << name;
-  const char *config = getEnv("XDG_CONFIG_HOME");
-  if (config && config[0] == '/') {
-    std::string dos;
-    host::toDos(config, dos);
-    candidates[1] << dos.c_str() << "\\tovdos\\" << name;
-  } else if (!homeDir.empty()) {
-    candidates[1] << homeDir << "\\.config\\tovdos\\" << name;
-  }
-  for (ZuString &c : candidates) {
-    host::FileStatus st;
-    if (c.empty() || host::stat(c.chars(), st) != 0 || st.isDir) continue;
-    if (!st.trusted) {
-      std::string full;
-      conErr << (host::fullpath(c.chars(), full) == 0 ? full.c_str() : c.chars())
-             << ": login script not run: it belongs to another user or others may write it.\n";
-      continue;
-    }
-    c.slash2yen();
-    runStartScript(c, nullptr);
-    return;
-  }
+  ScriptShell script;
+  ZuString name;
+  if (findLoginScript(script, name, conErr)) runStartScript(script, name, nullptr);
 }
 
 }  // namespace
@@ -349,14 +287,15 @@ int main(int argc, char **argv) {
   ZuDir::set_default_special_folder();
 
   if (loginShell) runLoginScript();
-  if (rcFileName.empty()) findRcFile(argv[0]);
-  if (!rcFileName.empty()) {
-    rcFileName.slash2yen();
-    host::interruptDefault();
-    ScriptShell rc(rcFileName.chars());
-    rc.addArgv(rcFileName);
-    for (int k = 0; k < scriptArgs.size(); ++k) rc.addArgv(*scriptArgs.str(k));
-    rc.mainloop();
+  {
+    ScriptShell rc;
+    if (!rcFileName.empty()) {
+      rcFileName.slash2yen();
+      rc.open(rcFileName.chars());
+      runStartScript(rc, rcFileName, &scriptArgs);
+    } else if (findStartScript(rc, rcFileName, conErr)) {
+      runStartScript(rc, rcFileName, &scriptArgs);
+    }
   }
   host::interruptIgnore();
   return runInteractive();

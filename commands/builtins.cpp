@@ -25,7 +25,7 @@ const CommandRow commandRows[] = {
     {"source", cmd_source},   {"sub", cmd_sub},           {"suffix", cmd_suffix},
     {"unalias", cmd_unalias}, {"unoption", cmd_unoption}, {"unsuffix", cmd_unsuffix},
     {"xptest", cmd_xptest},   {"export", cmd_export},     {"unset", cmd_unset},
-    {"umask", cmd_umask},     {".", cmd_source},
+    {"umask", cmd_umask},     {".", cmd_source},          {"trust", cmd_trust},
 };
 
 }  // namespace

@@ -118,6 +118,10 @@ const HelpEntry helpEntries[] = {
      "suffix EXT COMMAND  run a file NAME.EXT as COMMAND NAME.EXT\n"
      "suffix -EXT         remove EXT (as unsuffix EXT)\n"},
     {"then", "begin the block of an if", "if COND then / ... / [else ...] / endif\n"},
+    {"trust", "let start-up scripts run from a directory that is not your own",
+     "trust FILE          run FILE at start-up from now on, while its content stays\n"
+     "trust -l            list the trusted files (changed ones marked)\n"
+     "trust -r FILE       trust FILE no more\n"},
     {"umask", "show or change the mask of new files' permissions",
      "umask               the mask in octal (0022)\n"
      "umask -S            the permissions it leaves (u=rwx,g=rx,o=rx)\n"

@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "shell/dosshell.h"
 #include "shell/shell.h"
+#include "shell/startup.h"
 
 extern char **environ;
 
@@ -359,6 +360,27 @@ int cmd_umask(TovdosShell &shell, const ZuString &args) {
     return 0;
   }
   host::umask(mask);
+  return 0;
+}
+
+int cmd_trust(TovdosShell &shell, const ZuString &args) {
+  ZuString first, file;
+  args.splitTo(first, file);
+  TovdosShell::dequote(first);
+  file.trim();
+  TovdosShell::dequote(file);
+  int r = 0;
+  if (first == "-l" && file.empty()) {
+    listTrusted(*shell.out());
+  } else if (first == "-r" && !file.empty()) {
+    r = untrustFile(file, *shell.err());
+  } else if (!first.empty() && first.at(0) != '-' && file.empty()) {
+    r = trustFile(first, *shell.err());
+  } else {
+    *shell.err() << "trust: trust FILE, trust -l or trust -r FILE\n";
+    r = -1;
+  }
+  if (r != 0) shell.fail();
   return 0;
 }
 

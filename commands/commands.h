@@ -30,6 +30,7 @@ int cmd_set(TovdosShell &shell, const ZuString &args);
 int cmd_unset(TovdosShell &shell, const ZuString &args);
 int cmd_export(TovdosShell &shell, const ZuString &args);
 int cmd_umask(TovdosShell &shell, const ZuString &args);
+int cmd_trust(TovdosShell &shell, const ZuString &args);
 int cmd_bindkey(TovdosShell &shell, const ZuString &args);
 int cmd_history(TovdosShell &shell, const ZuString &args);
 

@@ -100,6 +100,12 @@ int FileReader::openStandardInput() {
   return 0;
 }
 
+void FileReader::adopt(std::FILE *fp) {
+  close();
+  crlf_ = true;
+  fp_ = fp;
+}
+
 void FileReader::close() {
   if (fp_) std::fclose(fp_);
   fp_ = nullptr;

@@ -38,6 +38,8 @@ class FileReader : public StreamReader {
   // Standard input, read a byte at a time so that the programs a script
   // starts read on where the script's lines end. 0, or -1.
   int openStandardInput();
+  // Reads fp (taken), a file opened elsewhere.
+  void adopt(std::FILE *fp);
   void close();
   int getpos(std::fpos_t &pos);
   int setpos(std::fpos_t &pos);

@@ -92,6 +92,25 @@ void removeTemporaries();
 // default action.
 [[noreturn]] void endWithTemporaries(int sig);
 
+// ---- start-up scripts (startup.cpp) ---------------------------------------
+// A start-up script opened once and judged on the open file: a regular file
+// of the user's (or root's) that nobody else may write; a name that is a
+// symbolic link must be the user's (or root's) as well, and still the same
+// link after the open. What was judged is what runs and what is hashed.
+struct StartupFile {
+  std::FILE *fp = nullptr;   // for reading from the start; the caller closes it
+  std::string hostPath;      // the name's absolute host path
+  std::string content;       // the whole file as it was read
+};
+inline constexpr int STARTUP_MISSING = 1;   // nothing there, or no regular file
+inline constexpr int STARTUP_REFUSED = 2;   // another user's, or others may write it
+// 0 (f.fp open), STARTUP_MISSING or STARTUP_REFUSED.
+int openStartup(const char *dospath, StartupFile &f);
+// The directory of the running program (/proc/self/exe), in DOS form: 0 or -1.
+int programDirectory(std::string &dosdir);
+// Makes the directory and those above it that are missing, mode 0700: 0 or -1.
+int makeDirectories(const char *dospath);
+
 // ---- files that several shells rewrite (sharedfile.cpp) ---------------------
 // The result for a name that is a directory, FIFO or device.
 inline constexpr int NOT_REGULAR = -2;
@@ -107,6 +126,11 @@ int openRegular(const char *dospath, std::FILE *&fp);
 // written, into the file itself. 0, -1 with errno and the file as it was, or
 // NOT_REGULAR.
 int appendShared(const char *dospath, const std::string &lines, long keep);
+
+// Replaces the whole content of a small file (created 0600 when missing)
+// under the same lock and by the same rename as appendShared: edit gets the
+// content and changes it. 0, or -1 with errno and the file as it was.
+int rewriteShared(const char *dospath, const std::function<void(std::string &)> &edit);
 
 // Duplicate of a descriptor that children do not inherit (saved handles).
 int dupSaved(int fd);

@@ -93,12 +93,9 @@ int openNonBlocking(const std::string &path, int flags, int &fd) {
   return 0;
 }
 
-// Names of earlier saves that were killed half-way: NAME.new, NAME.new1, ...
-void removeStale(const std::string &tmp) {
-  ::unlink(tmp.c_str());
-  for (int i = 1; ::unlink((tmp + std::to_string(i)).c_str()) == 0; ++i) {
-  }
-}
+// The name of an earlier save that was killed half-way (NAME.new); other
+// names beside it are not ours.
+void removeStale(const std::string &tmp) { ::unlink(tmp.c_str()); }
 
 // Where the file's kept part starts when only its newest `keep` lines stay
 // after `tail` is added (0: all of it; keep <= 0 keeps everything), and
@@ -218,6 +215,39 @@ int openRegular(const char *dospath, std::FILE *&fp) {
     return -1;
   }
   return 0;
+}
+
+int rewriteShared(const char *dospath, const std::function<void(std::string &)> &edit) {
+  std::string name;
+  if (toHost(dospath, name) != 0) return -1;
+  const std::string path = followLinks(name);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = -1;
+    if (const int r = openNonBlocking(path, O_RDWR | O_CREAT, fd); r != 0) return r;
+    struct ::stat held, named;
+    if (!lockExclusive(fd) || ::fstat(fd, &held) != 0) {
+      const int e = errno;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
+    if (::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    std::string content;
+    int done = readAll(fd, content) ? 0 : -1;
+    if (done == 0) {
+      edit(content);
+      done = replaceByRename(path, fd, held, held.st_size, content, 0);
+    }
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return done;
+  }
+  errno = EAGAIN;
+  return -1;
 }
 
 int appendShared(const char *dospath, const std::string &lines, long keep) {

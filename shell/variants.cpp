@@ -21,6 +21,11 @@ int ScriptShell::openStandardInput() {
   return opened ? 0 : -1;
 }
 
+void ScriptShell::adopt(std::FILE *fp) {
+  file.adopt(fp);
+  opened = fp != nullptr;
+}
+
 int ScriptShell::addArgv(const ZuString &arg) { return args.append(new ZuString(arg)); }
 
 int ScriptShell::readline(ZuString &line) {

@@ -19,7 +19,8 @@ class ScriptShell : public TovdosShell {
   explicit ScriptShell(const char *path);
   ~ScriptShell() override;
   int open(const char *path);           // 0 or -1
-  int openStandardInput();              // 0 or -1
+  int openStandardInput();
+  void adopt(std::FILE *fp);            // reads fp, opened elsewhere (taken)              // 0 or -1
   int addArgv(const ZuString &arg);
 
   int readline(ZuString &line) override;

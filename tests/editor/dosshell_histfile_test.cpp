@@ -112,15 +112,17 @@ TEST_F(HistFile, ASymbolicLinkIsWrittenThrough) {
 }
 
 // Names left by saves killed half-way are removed, and saving goes on.
+// A save killed half-way leaves NAME.new, which the next one removes; other
+// names beside the file are not the shell's and stay.
 TEST_F(HistFile, StaleNewFilesAreCleanedUp) {
   file("hist", "old\n");
   for (const char *stale : {"hist.new", "hist.new1", "hist.new2"}) file(stale, "half");
   fill(1);
   ASSERT_EQ(saveHistory(history, dosName("hist").c_str(), 0), 0);
   EXPECT_EQ(slurp(dir + "/hist"), "old\ncmd 0\n");
-  const auto names = std::distance(std::filesystem::directory_iterator(dir),
-                                    std::filesystem::directory_iterator());
-  EXPECT_EQ(names, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/hist.new"));
+  EXPECT_EQ(slurp(dir + "/hist.new1"), "half");
+  EXPECT_EQ(slurp(dir + "/hist.new2"), "half");
 }
 
 // Neither read nor written, and nothing waits for a writer on the FIFO.
