@@ -122,7 +122,7 @@ void beforeFork() {
 // Starts argv[0] (a host path) with the child environment. stdinNull gives it
 // /dev/null as standard input and a process group of its own (background).
 // The pid, or -1 with errno when it could not be started.
-pid_t startChild(const std::string &program, std::vector<std::string> &args, bool stdinNull) {
+pid_t startChild(const std::string &program, std::vector<std::string> &args, bool stdinNull, bool beside = false) {
   std::vector<std::string> env = childEnvironment();
   std::vector<char *> envp = envPointers(env);
   std::vector<char *> argv;
@@ -134,11 +134,12 @@ pid_t startChild(const std::string &program, std::vector<std::string> &args, boo
     setup.nullIn = true;
     setup.group = 0;
   }
+  setup.beside = beside;
   return startProcess(program.c_str(), argv.data(), envp.data(), setup);
 }
 
-// Programs found along PATH, as sh keeps them: a name is searched once while
-// PATH stays the same, and again when its program could not be started.
+// Programs found along PATH: a name is searched once while PATH stays the
+// same, as sh does, and again when its program is gone.
 struct FoundPrograms {
   std::string path;   // the child's PATH they were found along
   std::unordered_map<std::string, std::string> where;
@@ -149,11 +150,8 @@ FoundPrograms &foundPrograms() {
 }
 
 // The host program for a spawn: a word with a separator through the host
-// path, else searched along the child's PATH (or taken from the programs
-// found before, when `remembered` allows it and says so). Empty when not found.
-std::string findProgram(const std::string &word, bool &remembered) {
-  const bool mayRemember = remembered;
-  remembered = false;
+// path, else searched along the child's PATH. Empty when not found.
+std::string findProgram(const std::string &word) {
   if (word.empty()) return {};
   const bool hasSeparator = word.find_first_of("\\/") != std::string::npos ||
                             (word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0])));
@@ -168,13 +166,8 @@ std::string findProgram(const std::string &word, bool &remembered) {
     found.where.clear();
     found.path = path;
   }
-  if (mayRemember) {
-    const auto it = found.where.find(word);
-    if (it != found.where.end()) {
-      remembered = true;
-      return it->second;
-    }
-  }
+  const auto it = found.where.find(word);
+  if (it != found.where.end() && executableFile(it->second)) return it->second;
   std::string program;
   if (!findHostProgram(word.c_str(), program)) {
     found.where.erase(word);
@@ -186,7 +179,49 @@ std::string findProgram(const std::string &word, bool &remembered) {
 
 }  // namespace
 
+// In the child between fork and exec: only calls that are safe there.
+[[noreturn]] void execChild(const char *program, char *const argv[], char *const shArgv[], char *const envp[],
+                            const ChildSetup &setup) {
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
+  if (setup.session) ::setsid();
+  else if (setup.group >= 0) ::setpgid(0, setup.group);
+  if (setup.nullAll || setup.nullIn) {
+    const int null = ::open("/dev/null", setup.nullAll ? O_RDWR : O_RDONLY);
+    for (int fd = 0; null >= 0 && fd <= (setup.nullAll ? 2 : 0); ++fd) ::dup2(null, fd);
+    if (null > 2) ::close(null);
+  }
+  if (setup.in >= 0) setup.in == 0 ? ::fcntl(0, F_SETFD, 0) : ::dup2(setup.in, 0);
+  if (setup.out >= 0) setup.out == 1 ? ::fcntl(1, F_SETFD, 0) : ::dup2(setup.out, 1);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(program, argv, envp);
+  if (errno == ENOEXEC) ::execve(shArgv[0], shArgv, envp);
+  static const char said[] = "Bad command or file name.\n";
+  if (::write(2, said, sizeof said - 1) < 0) {}
+  ::_exit(127);
+}
+
 int startProcess(const char *program, char *const argv[], char *const envp[], const ChildSetup &setup) {
+  if (setup.beside) {
+    std::vector<char *> shArgv;
+    char sh[] = "/bin/sh";
+    shArgv.push_back(sh);
+    shArgv.push_back(const_cast<char *>(program));
+    for (int i = 1; argv[0] && argv[i]; ++i) shArgv.push_back(argv[i]);
+    shArgv.push_back(nullptr);
+    beforeFork();
+    sigset_t all, before;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, &before);   // no handler runs in the child
+    const pid_t pid = ::fork();
+    if (pid == 0) execChild(program, argv, shArgv.data(), envp, setup);
+    const int e = errno;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = e;
+    return pid;
+  }
   posix_spawnattr_t attr;
   posix_spawn_file_actions_t actions;
   if (int e = posix_spawnattr_init(&attr); e != 0) {
@@ -274,8 +309,7 @@ bool commandProcessor(std::string &path, std::string &name) {
     name = "sh";
     return true;
   }
-  bool remembered = false;
-  path = findProgram(chosen->chars(), remembered);
+  path = findProgram(chosen->chars());
   if (path.empty()) return false;
   const size_t slash = path.rfind('/');
   name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -390,18 +424,15 @@ int spawnvp(int mode, const char *program, const char *const *words) {
     errno = EINVAL;
     return -1;
   }
-  const std::string name = unquote(program);
-  bool remembered = true;
-  std::string found = findProgram(name, remembered);
+  const std::string found = findProgram(unquote(program));
+  if (found.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
   std::vector<std::string> args;
   for (const char *const *w = words; *w; ++w) args.push_back(runtimeWord(*w, w == words));
-  pid_t pid = found.empty() ? -1 : startChild(found, args, false);
-  if (pid < 0 && remembered && (errno == ENOENT || errno == EACCES || errno == ENOTDIR)) {
-    remembered = false;   // gone since: search again
-    found = findProgram(name, remembered);
-    pid = found.empty() ? -1 : startChild(found, args, false);
-  }
-  if (found.empty()) errno = ENOENT;
+  // A stage the shell does not wait for runs beside it at once.
+  const pid_t pid = startChild(found, args, false, mode == 1);
   if (pid < 0) return -1;
   if (mode == 1) {
     background().push_back(pid);
