@@ -86,6 +86,7 @@ void splitOperand(const ZuString &text, ZuString &word, ZuString &rest) {
     const char c = t[i];
     if (c == dataBegin || c == dataEnd) inData = c == dataBegin;
     else if (inData) {}
+    else if (quoted && c == '\\' && i + 1 < n && (t[i + 1] == '"' || t[i + 1] == '\\')) ++i;
     else if (c == '`' && backquotes) command = !command;
     else if (c == '"' && !command) quoted = !quoted;
     else if (isWhite(c) && !quoted && !command) break;

@@ -88,6 +88,10 @@ void runnerForm(const char *text, ZuString &out) {
       }
       dataQuote = true;
       appendQuotedChar(p, out);
+    } else if (quoted && c == '\\' && (p[1] == '"' || p[1] == '\\')) {
+      // An escaped quote inside the line's quotes, as the run-time reads it.
+      out.append(p, 2);
+      p += 2;
     } else if (c == '"') {
       if (quoted) close(true);
       else open(true);
@@ -241,6 +245,11 @@ int runStage(const char *text, int mode) {
     // "1>" and "2>" only at the start of a word, as sh reads them: file2>out
     // writes "file2".
     const bool wordStart = p == text || isWhite(p[-1]);
+    if (quoted && c == '\\' && (p[1] == '"' || p[1] == '\\')) {
+      command.append(p, 2);
+      p += 2;
+      continue;
+    }
     if (c == '"') {
       quoted = !quoted;
     } else if (!quoted && c == '<') {

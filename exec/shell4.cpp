@@ -240,6 +240,13 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString 
       previous = *last;
       continue;
     }
+    if (quoted && first == '\\' && (p[1] == '"' || p[1] == '\\')) {
+      // An escaped quote (or backslash) inside quotes ends nothing.
+      out.append(p, 2);
+      p += 2;
+      previous = first;
+      continue;
+    }
     if (first == '"') quoted = !quoted;
     const int single = !quoted && first == '\'' ? singleQuoteSpan(p) : 0;
     const int n = isFolder(p, quoted, isWhite(previous));
@@ -326,6 +333,12 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
       const int n = end ? static_cast<int>(end - p) + 1 : static_cast<int>(std::strlen(p));
       out.append(p, n);
       p += n;
+      wordStart = false;
+      continue;
+    }
+    if (quoted && c == '\\' && (p[1] == '"' || p[1] == '\\')) {
+      out.append(p, 2);
+      p += 2;
       wordStart = false;
       continue;
     }

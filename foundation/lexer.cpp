@@ -19,6 +19,9 @@ bool LineScanner::next() {
   } else if (data_) {
     kind_ = Char;
     len_ = ZuEncoding::charLen(s + pos, n - pos);
+  } else if (double_ && c == '\\' && pos + 1 < n && (s[pos + 1] == '"' || s[pos + 1] == '\\')) {
+    kind_ = Char;   // an escaped quote (or backslash) ends nothing
+    len_ = 2;
   } else if (c == '"') {
     kind_ = Quote;
     len_ = 1;

@@ -501,6 +501,10 @@ int wordEnd(const char *t, int p, int len) {
       p += n;
       continue;
     }
+    if (quoted && t[p] == '\\' && p + 1 < len && (t[p + 1] == '"' || t[p + 1] == '\\')) {
+      p += 2;   // an escaped quote (or backslash) inside quotes ends nothing
+      continue;
+    }
     if (t[p] == '"') {
       quoted = !quoted;
     } else if (!quoted && isWhite(t[p])) {
@@ -596,6 +600,10 @@ int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
     if (c == dataBegin) {
       // A value: never a separator.
       while (p < len && t[p] != dataEnd) ++p;
+      continue;
+    }
+    if (quoted && c == '\\' && p + 1 < len && (t[p + 1] == '"' || t[p + 1] == '\\')) {
+      p += 2;
       continue;
     }
     if (c == '"') quoted = !quoted;

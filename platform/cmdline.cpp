@@ -120,6 +120,13 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
           continue;
         }
         if (shellQuotes && (c == '$' || c == '`' || c == '"')) out += '\\';
+      } else if (c == '\\' && (p[1] == '"' || p[1] == '\\')) {
+        // An escaped quote (or backslash) ends nothing: sh and the run-time
+        // read it as one character.
+        if (pathQuote && p[1] == '\\') out += "//";
+        else out.append(p, 2);
+        p += 2;
+        continue;
       } else if (c == '"') {
         inDouble = pathQuote = false;
       } else if (pathQuote && c == '\\') {
@@ -217,6 +224,20 @@ std::string unquote(const std::string &host) {
       i += n - 1;
     } else if (c == dataBegin || c == dataEnd) {
       // the shell's marks are no text
+    } else if (quoted && c == '\\') {
+      // Inside quotes, backslashes before a quote: each pair gives one, and
+      // an odd one makes the quote a character (as the C run-time reads it).
+      size_t j = i;
+      while (j < host.size() && host[j] == '\\') ++j;
+      const size_t count = j - i;
+      if (j < host.size() && host[j] == '"') {
+        arg.append(count / 2, '\\');
+        if (count % 2) arg += '"';
+        i = count % 2 ? j : j - 1;
+      } else {
+        arg.append(count, '\\');
+        i = j - 1;
+      }
     } else if (c != '"') {
       arg += c;
     } else if (quoted && i + 1 < host.size() && host[i + 1] == '"') {

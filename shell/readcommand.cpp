@@ -9,10 +9,14 @@
 
 namespace {
 
+// The double quotes that open or close quoted text: an escaped one inside
+// quotes does neither.
 int countQuotes(const ZuString &s) {
   int n = 0;
-  for (const char *p = s.chars(); *p; ++p)
-    if (*p == '"') ++n;
+  for (const char *p = s.chars(); *p; ++p) {
+    if (n % 2 == 1 && *p == '\\' && (p[1] == '"' || p[1] == '\\')) ++p;
+    else if (*p == '"') ++n;
+  }
   return n;
 }
 
@@ -107,6 +111,11 @@ int TovdosShell::readcommand(ZuString &cmd) {
       continue;
     }
     const char c = s[i];
+    if (quoted && c == '\\' && i + 1 < n && (s[i + 1] == '"' || s[i + 1] == '\\')) {
+      prev = 0;
+      i += 2;
+      continue;
+    }
     if (c == '"') {
       quoted = !quoted;
     } else if (const int span = !quoted && c == '\'' ? singleQuoteSpan(s + i, n - i) : 0; span > 0) {

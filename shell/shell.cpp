@@ -295,6 +295,10 @@ int TovdosShell::interpret(const ZuString &command) {
       while (i < n && s[i] != dataEnd) ++i;
       continue;
     }
+    if (quoted && c == '\\' && i + 1 < n && (s[i + 1] == '"' || s[i + 1] == '\\')) {
+      i += 2;
+      continue;
+    }
     if (c == '"') {
       quoted = !quoted;
     } else if (const int span = !quoted && c == '\'' ? singleQuoteSpan(s + i, n - i) : 0; span > 0) {

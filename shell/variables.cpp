@@ -158,6 +158,16 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
   bool quoted = false;
   while (!it.atEnd()) {
     const unsigned short c = *it;
+    if (c == '\\' && quoted) {
+      // An escaped quote or backslash inside quotes ends nothing.
+      out += '\\';
+      ++it;
+      if (!it.atEnd() && (*it == '"' || *it == '\\')) {
+        out += static_cast<char>(*it);
+        ++it;
+      }
+      continue;
+    }
     if (c == '"') {
       quoted = !quoted;
       out += '"';
@@ -239,7 +249,7 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
     do {
       ++it;
     } while (!it.atEnd() && *it != '"' && *it != '%' && *it != '\'' && (*it != '$' || quoted) &&
-             *it != static_cast<unsigned char>(dataBegin));
+             *it != static_cast<unsigned char>(dataBegin) && (*it != '\\' || !quoted));
     out.append(it.string().chars() + from, it.start() - from);
   }
 }

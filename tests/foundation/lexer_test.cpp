@@ -36,6 +36,8 @@ TEST(LineScanner, PiecesAndTheirState) {
       {S, "'a \"b' c", {"S:'a \"b'", "C: ", "C:c"}},
       {S, "\"'x'\"", {"Q:\"", "C:'/d", "C:x/d", "C:'/d", "Q:\"/d"}},   // no span inside double quotes
       {S, "don't", {"C:d", "C:o", "C:n", "C:'", "C:t"}},               // a lone quote is a character
+      {S, "\"a\\\"b\" c", {"Q:\"", "C:a/d", "C:\\\"/d", "C:b/d", "Q:\"/d", "C: ", "C:c"}},   // \" ends nothing
+      {S, "\"a\\\\\" x\\\"", {"Q:\"", "C:a/d", "C:\\\\/d", "Q:\"/d", "C: ", "C:x", "C:\\", "Q:\""}},
       {S, "'a\nb'", {"C:'", "C:a", "C:\n", "C:b", "C:'"}},             // nor one whose partner is on the next line
       // A value: its quotes and operators are characters of the value.
       {S, "x\x01\"|'\x02y", {"C:x", "M:\x01", "C:\"/v", "C:|/v", "C:'/v", "M:\x02/v", "C:y"}},

@@ -401,6 +401,8 @@ TEST(ZuString, WordSplit) {
       {"a'b c'd e", "a'b c'd", "e"},         // single quotes group too
       {"it's a", "it's", "a"},               // one without a partner does not
       {"'a\nb' c", "'a", "b' c"},             // nor one whose partner is on another line
+      {"\"a \\\" b\" c", "\"a \\\" b\"", "c"},     // an escaped quote inside quotes ends nothing
+      {"a\\\" b\" c", "a\\\" b\"", "c"},          // outside quotes a backslash is no escape
       {" \t\n ", "", ""},
       {"", "", ""},
   };
