@@ -26,6 +26,7 @@ const CommandRow commandRows[] = {
     {"unalias", cmd_unalias}, {"unoption", cmd_unoption}, {"unsuffix", cmd_unsuffix},
     {"xptest", cmd_xptest},   {"export", cmd_export},     {"unset", cmd_unset},
     {"umask", cmd_umask},     {".", cmd_source},          {"trust", cmd_trust},
+    {"jobs", cmd_jobs},       {"fg", cmd_fg},             {"bg", cmd_bg},
 };
 
 }  // namespace

@@ -23,6 +23,9 @@ const HelpEntry helpEntries[] = {
      "                    $@ the same with -x and / turned into DOS style\n"
      "alias NAME=TEXT     the same (quotes around TEXT removed)\n"
      "alias -NAME         remove NAME (as unalias NAME)\n"},
+    {"bg", "let a stopped job run on in the background",
+     "bg [N]              continue job N (%N, %+, %-; else the current one) in the background\n"
+     "(at a terminal; Ctrl-Z stops the program that runs, jobs lists the jobs)\n"},
     {"bindkey", "bind a key to an editing function",
      "bindkey                      list the bindings made so far\n"
      "bindkey KEY FUNCTION...      bind KEY (CTRL_A, ALT_X, UP, F5, ... or a code) to FUNCTION\n"
@@ -48,6 +51,9 @@ const HelpEntry helpEntries[] = {
     {"export", "set environment variables, as set does",
      "export              list the environment\n"
      "export NAME=VALUE...   set each NAME (quotes around VALUE removed)\n"},
+    {"fg", "bring a job to the foreground",
+     "fg [N]              continue job N (%N, %+, %-; else the current one) and wait for it;\n"
+     "                    its status becomes the status, for errorlevel, && and ||\n"},
     {"folder", "show, define or remove folder abbreviations (~NAME)",
      "folder              list every folder\n"
      "folder NAME DIR     let ~NAME stand for DIR\n"
@@ -69,6 +75,10 @@ const HelpEntry helpEntries[] = {
      "if [not] COND then [COMMAND] / ... / [else ...] / endif\n"
      "COND: exist NAME | errorlevel N | A==B | A = B | A != B |\n"
      "      A -eq B | A -ne B | A -lt B | A -gt B | A -le B | A -ge B\n"},
+    {"jobs", "list the stopped and background jobs",
+     "jobs                [N]+ Running, Stopped, Done or Exit S, then the command line\n"
+     "jobs -l             the same with the process ids\n"
+     "+ marks the current job (for fg and bg without N), - the one before it\n"},
     {"list", "list files (the same as ls)", "list [OPTION...] [NAME...]   see help ls\n"},
     {"ls", "list files and directories",
      "ls [OPTION...] [NAME...]\n"

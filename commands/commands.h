@@ -57,6 +57,11 @@ int cmd_echoOut(TovdosShell &shell, const ZuString &args);
 int cmd_echoErr(TovdosShell &shell, const ZuString &args);
 int cmd_xptest(TovdosShell &shell, const ZuString &args);
 
+// Job control (cmdjobs.cpp).
+int cmd_jobs(TovdosShell &shell, const ZuString &args);
+int cmd_fg(TovdosShell &shell, const ZuString &args);
+int cmd_bg(TovdosShell &shell, const ZuString &args);
+
 // Built-in help (cmdhelp.cpp); hasHelpEntry tells whether NAME has a summary.
 int cmd_help(TovdosShell &shell, const ZuString &args);
 bool hasHelpEntry(const char *name);

@@ -128,6 +128,12 @@ int runStages(const char *cmd) {
     if (rest.empty()) return 0;
     line = rest;
   }
+  // At a terminal the pipeline is one job, under the text as typed.
+  const char *shown = cmd;
+  while (isWhite(*shown)) ++shown;
+  if (background) shown += 5;
+  while (isWhite(*shown)) ++shown;
+  const host::JobScope job(shown, background);
   ZuVector stages;
   splitStages(line.chars(), stages);
   Redirect input(0);

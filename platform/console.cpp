@@ -78,6 +78,8 @@ void restoreMode() {
 
 [[noreturn]] void endBySignal(int sig) {
   restoreMode();
+  endJobs(sig == SIGHUP);   // a hang-up reaches the jobs as well
+  jobControlEnd();
   static volatile sig_atomic_t hookRan = 0;
   if (terminateHook && !hookRan) {
     hookRan = 1;

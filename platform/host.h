@@ -270,6 +270,64 @@ void forgetChild(int pid);    // a child nobody waits for: reapChildren collects
 // (SIGTERM) when end is set: its exit status, or -1 when it is no such child.
 int finishChild(int pid, bool end);
 
+// ---- job control (jobs.cpp) -----------------------------------------------
+// At a terminal the interactive shell has a process group of its own and
+// owns the terminal; each pipeline it starts is a job, a process group of
+// its own that has the terminal while it runs in the foreground. The shell
+// ignores SIGTSTP, SIGTTIN and SIGTTOU; its children get the defaults.
+// false, and nothing changes, when standard input is no terminal.
+bool jobControlStart();
+bool jobControlOn();
+// Gives the terminal back to the process group the shell started in (at
+// the end; safe in a signal handler).
+void jobControlEnd();
+
+// While it lives, every child started joins one job with the text `line`,
+// in the foreground or the background; a background job enters the table.
+// Nothing is done when job control is off or another scope is open.
+class JobScope {
+ public:
+  JobScope(const char *line, bool background);
+  ~JobScope();
+  JobScope(const JobScope &) = delete;
+  JobScope &operator=(const JobScope &) = delete;
+
+ private:
+  bool mine_ = false;
+};
+
+enum class JobState { Running, Stopped, Done };
+struct JobView {
+  int number = 0;
+  char mark = ' ';          // '+' the current job, '-' the one before
+  std::vector<int> pids;
+  JobState state = JobState::Running;
+  int status = 0;           // exit status; 128 + N after (or while stopped by) signal N
+  std::string line;
+  bool started = false;     // a notice of a new background job ("[N] PID")
+};
+// Every job of the table, in the order of their numbers; those done leave it.
+std::vector<JobView> jobList();
+// What to tell before a prompt: background jobs started, jobs that stopped
+// or ended since the last call (those done leave the table).
+std::vector<JobView> jobNotices();
+// The number of the job "N", "%N", "%+", "%%", "%-" or "" (the current
+// one) names, or -1.
+int jobFind(const char *spec);
+// The text of job `number`: false when there is no such job.
+bool jobText(int number, std::string &line);
+// Continues a job in the foreground and waits until it ends or stops: its
+// status, or -1 when there is no such job. `line` gets its text.
+int jobForeground(int number, std::string &line);
+// Continues a job in the background: 0, or -1 when there is no such job.
+int jobBackground(int number, std::string &line);
+// Sends sig to the job's processes (and SIGCONT to a stopped one): 0 or -1.
+int jobSignal(int number, int sig);
+bool stoppedJobs();
+// At the end of the shell: stopped jobs get SIGHUP and SIGCONT; after a
+// hang-up running jobs get SIGHUP too. Safe in a signal handler.
+void endJobs(bool hangup);
+
 // ---- signals (signals.cpp) ------------------------------------------------
 // Handlers only mark what came; checkSignals, asked before each command, acts.
 void initSignals();           // at start-up: reaping, the closed standard output
@@ -277,6 +335,7 @@ void interruptDefault();      // SIGINT at its default action (temporary files r
 void interruptIgnore();       // SIGINT ignored
 void interruptCatch();        // SIGINT marks an interrupt pending (the interactive shell)
 bool interruptPending();
+void raiseInterrupt();        // marks an interrupt pending (a job that Ctrl-C ended)
 bool takeInterrupt();         // whether one was pending; none is afterwards
 // Ends the program when SIGTERM, SIGHUP or a closed standard output asked
 // for it (see onTerminate), reaps background children that ended; true while

@@ -22,6 +22,7 @@
 #include "foundation/zustring.h"
 #include "platform/cmdline.h"
 #include "platform/host.h"
+#include "platform/jobtable.h"
 
 extern char **environ;
 
@@ -51,6 +52,7 @@ std::vector<PipeChild> &pipeChildren() {
 int exitStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  if (WIFSTOPPED(status)) return 128 + WSTOPSIG(status);   // a job Ctrl-Z stopped
   return -1;
 }
 
@@ -58,10 +60,18 @@ int exitStatus(int status) {
 // the shell's script only when it ended the program: a program that took it
 // as a key of its own (an editor, an interpreter's prompt) keeps it.
 int waitStatus(pid_t pid) {
-  const bool before = interruptPending();
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  if (jobWait(pid, status)) return status;
+  const bool before = interruptPending();
+  // A child outside every job (a pipe of a built-in) shares the shell's
+  // group: Ctrl-Z must not leave it stopped with the shell waiting for it.
+  const int flags = jobControlOn() ? WUNTRACED : 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, flags);
+    if (r < 0 && errno != EINTR) return -1;
+    if (r < 0) continue;
+    if (!WIFSTOPPED(status)) break;
+    ::kill(pid, SIGCONT);
   }
   if (!before && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)) takeInterrupt();
   return status;
@@ -203,7 +213,9 @@ std::string findProgram(const std::string &word) {
   ::_exit(127);
 }
 
-int startProcess(const char *program, char *const argv[], char *const envp[], const ChildSetup &setup) {
+int startProcess(const char *program, char *const argv[], char *const envp[], const ChildSetup &given) {
+  ChildSetup setup = given;
+  jobPrepare(setup);
   if (setup.beside) {
     std::vector<char *> shArgv;
     char sh[] = "/bin/sh";
@@ -219,6 +231,7 @@ int startProcess(const char *program, char *const argv[], char *const envp[], co
     if (pid == 0) execChild(program, argv, shArgv.data(), envp, setup);
     const int e = errno;
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (pid > 0) jobStarted(pid);
     errno = e;
     return pid;
   }
@@ -277,6 +290,7 @@ int startProcess(const char *program, char *const argv[], char *const envp[], co
     errno = e;
     return -1;
   }
+  jobStarted(pid);
   return pid;
 }
 
@@ -329,6 +343,7 @@ int system(const char *line) {
       return 0;
     }
   }
+  const JobScope job(p, start);
   std::string hostLine;
   shellLine(p, hostLine);
   std::string program, name;
@@ -348,7 +363,7 @@ int system(const char *line) {
   const pid_t pid = startChild(program, args, start);
   if (pid < 0) return -1;
   if (start) {
-    background().push_back(pid);
+    if (!jobOwns(pid)) background().push_back(pid);
     errno = 0;
     return 0;
   }
@@ -435,7 +450,7 @@ int spawnvp(int mode, const char *program, const char *const *words) {
   const pid_t pid = startChild(found, args, false, mode == 1);
   if (pid < 0) return -1;
   if (mode == 1) {
-    background().push_back(pid);
+    if (!jobOwns(pid)) background().push_back(pid);
     return pid;
   }
   return waitChild(pid);
@@ -456,6 +471,7 @@ int finishChild(int pid, bool end) {
 void forgetChild(int pid) { background().push_back(pid); }
 
 void reapChildren() {
+  jobsUpdate();
   const int e = errno;
   auto &pids = background();
   for (size_t i = 0; i < pids.size();) {

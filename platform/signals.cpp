@@ -35,6 +35,7 @@ void interruptIgnore() { setInterrupt(SIG_IGN); }
 void interruptCatch() { setInterrupt(onInterrupt); }
 
 bool interruptPending() { return interrupted != 0; }
+void raiseInterrupt() { interrupted = 1; }
 
 bool takeInterrupt() {
   const bool was = interrupted != 0;

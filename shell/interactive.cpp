@@ -12,6 +12,7 @@
 #include "io/reader.h"
 #include "io/writer.h"
 #include "platform/host.h"
+#include "shell/jobs.h"
 
 InteractiveShell::InteractiveShell() : TovdosShell(nullptr) {}
 
@@ -28,6 +29,7 @@ int InteractiveShell::interrupted() {
 int InteractiveShell::readline(ZuString &line) {
   host::reapChildren();   // background commands that ended while the last line ran
   if (host::interruptPending()) interrupted();   // it stopped a script or a program
+  tellJobs();   // here, never in the middle of an edited line
   // An open block's prompt, else the property, else PROMPT, else the default.
   if (const ZuString *top = topPrompt()) {
     editor.setPrompt(*top);
@@ -45,6 +47,7 @@ int InteractiveShell::readline(ZuString &line) {
   const int n = editor(line);
   reading = false;
   host::takeInterrupt();   // one that came while keys were read stopped nothing
+  if (n >= 0) ++linesRead;
   if (n == 0 && editor.aborted && topPrompt()) return ABANDONED;
   return n;
 }
@@ -135,9 +138,20 @@ int runInteractive() {
   }
   host::onTerminate(saveOnTerminate);
   host::interruptCatch();
+  host::jobControlStart();
 
-  shell->mainloop();
+  // With stopped jobs the first exit, bye or end of input only warns; the
+  // next one in a row ends the shell.
+  long warnedAt = -1;
+  for (;;) {
+    shell->mainloop();
+    if (!host::stoppedJobs() || (warnedAt >= 0 && shell->linesRead - warnedAt <= 1)) break;
+    conErr << "There are stopped jobs.\n";
+    warnedAt = shell->linesRead;
+  }
   const int status = shell->processExitCode();
+  host::endJobs(false);
+  host::jobControlEnd();
 
   host::terminalRestore();
   saveNamedHistory(shell->editor.history, -1);

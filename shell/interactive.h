@@ -17,7 +17,8 @@ class InteractiveShell : public TovdosShell {
   int interrupted() override;
 
   DosShell editor;
-  bool reading = false;   // inside the editor: its last history entry is the line being typed
+  bool reading = false;
+  long linesRead = 0;     // lines the editor gave, for "exit twice in a row"   // inside the editor: its last history entry is the line being typed
   ZuString refusedHistory;  // the history file refused at the start (not a regular file)
 };
 

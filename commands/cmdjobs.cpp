@@ -1,0 +1,79 @@
+// Job control commands: jobs, fg, bg.
+#include <cstdio>
+#include <string>
+
+#include "commands/commands.h"
+#include "io/writer.h"
+#include "platform/host.h"
+#include "shell/jobs.h"
+#include "shell/shell.h"
+
+namespace {
+
+// The job an argument names ("N", "%N", "%+", "%-"; none: the current
+// one), or -1 after a message.
+int namedJob(TovdosShell &shell, const char *name, const ZuString &args) {
+  ZuString spec, rest;
+  args.splitTo(spec, rest);
+  TovdosShell::dequote(spec);
+  if (!host::jobControlOn()) {
+    *shell.err() << name << ": no job control here.\n";
+    return -1;
+  }
+  const int n = host::jobFind(spec.chars());
+  if (n < 0) {
+    if (spec.empty()) *shell.err() << name << ": no current job.\n";
+    else *shell.err() << name << ": " << spec << ": no such job.\n";
+  }
+  return n;
+}
+
+}  // namespace
+
+int cmd_jobs(TovdosShell &shell, const ZuString &args) {
+  ZuString flag, rest;
+  args.splitTo(flag, rest);
+  TovdosShell::dequote(flag);
+  const bool pids = flag == "-l";
+  if (!flag.empty() && !pids) {
+    *shell.err() << "jobs: " << flag << ": unknown option; jobs [-l].\n";
+    shell.fail();
+    return 0;
+  }
+  for (const host::JobView &job : host::jobList()) writeJob(*shell.out(), job, pids);
+  return 0;
+}
+
+// The job's line first, as other shells show it; the job's final status
+// becomes the status, for errorlevel, && and ||.
+int cmd_fg(TovdosShell &shell, const ZuString &args) {
+  const int n = namedJob(shell, "fg", args);
+  if (n < 0) {
+    shell.fail();
+    return 0;
+  }
+  std::string line;
+  host::jobText(n, line);
+  *shell.out() << line.c_str() << '\n';
+  std::fflush(nullptr);
+  const int status = host::jobForeground(n, line);
+  if (status < 0) {
+    *shell.err() << "fg: " << n << ": no such job.\n";
+    shell.fail();
+    return 0;
+  }
+  shell.setExitStatus(status);
+  return 0;
+}
+
+int cmd_bg(TovdosShell &shell, const ZuString &args) {
+  const int n = namedJob(shell, "bg", args);
+  std::string line;
+  if (n < 0 || host::jobBackground(n, line) != 0) {
+    if (n >= 0) *shell.err() << "bg: " << n << ": no such job.\n";
+    shell.fail();
+    return 0;
+  }
+  *shell.out() << '[' << n << "]+ " << line.c_str() << " &\n";
+  return 0;
+}
