@@ -251,6 +251,11 @@ int runStage(const char *text, int mode) {
     // "1>" and "2>" only at the start of a word, as sh reads them: file2>out
     // writes "file2".
     const bool wordStart = p == text || isWhite(p[-1]);
+    if (const int w = ZuEncoding::charLen(p); w > 1) {
+      command.append(p, w);   // a trail byte is no quote, escape or operator
+      p += w;
+      continue;
+    }
     if (quoted && c == '\\' && (p[1] == '"' || p[1] == '\\')) {
       command.append(p, 2);
       p += 2;

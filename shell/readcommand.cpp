@@ -13,9 +13,11 @@ namespace {
 // quotes does neither.
 int countQuotes(const ZuString &s) {
   int n = 0;
-  for (const char *p = s.chars(); *p; ++p) {
-    if (n % 2 == 1 && *p == '\\' && (p[1] == '"' || p[1] == '\\')) ++p;
+  for (const char *p = s.chars(); *p;) {
+    const int w = ZuEncoding::charLen(p);
+    if (w == 1 && n % 2 == 1 && *p == '\\' && (p[1] == '"' || p[1] == '\\')) ++p;
     else if (*p == '"') ++n;
+    p += w;
   }
   return n;
 }
