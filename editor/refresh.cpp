@@ -54,6 +54,9 @@ void GetLine::layout(std::vector<std::string> &cols, int &cursor) const {
     }
     col += cw;
   }
+  // A window narrower than a character (<XX> is four columns) may leave
+  // the cursor outside it: it stays at the nearer edge.
+  cursor = cursor < 0 ? 0 : cursor > w ? w : cursor;
   if (sealText.empty()) return;
   int c = cursor;
   for (const char *p = sealText.c_str(); *p && c < w;) {
