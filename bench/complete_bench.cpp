@@ -57,6 +57,7 @@ class CountingEditor : public DosShell {
   long bytes = 0;
   int getkey() override { return -1; }
   void putchr(int) override { ++bytes; }
+  void putText(const char *, int n) override { bytes += n; }
   void putbs(int n) override { bytes += n > 0 ? n : 0; }
   int prompt() override {
     bytes += 2;

@@ -338,7 +338,7 @@ void GetLine::listing_(Completion &comp) {
   if (columns < 1) columns = 1;
   const int rows = (n + columns - 1) / columns;
   leaveLine();
-  putchr('\n');
+  std::string all("\n");
   for (int r = 0; r < rows; ++r) {
     std::string row;
     for (int c = 0; c < columns; ++c) {
@@ -348,9 +348,10 @@ void GetLine::listing_(Completion &comp) {
     }
     while (!row.empty() && row.back() == ' ') row.pop_back();
     if (row.empty()) continue;
-    for (const char ch : row) putchr(static_cast<unsigned char>(ch));
-    putchr('\n');
+    all += row;
+    all += '\n';
   }
+  putText(all.data(), static_cast<int>(all.size()));
   prompt();
   drawnBlank();
   refresh();

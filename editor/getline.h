@@ -68,6 +68,11 @@ class GetLine {
   // The console side, supplied by the front end.
   virtual int getkey() = 0;
   virtual void putchr(int c) = 0;
+  // A block of output at once (a listing): one write for a terminal that
+  // would take it a line at a time.
+  virtual void putText(const char *s, int n) {
+    for (int i = 0; i < n; ++i) putchr(static_cast<unsigned char>(s[i]));
+  }
   virtual void putbs(int n) = 0;
   virtual void start() {}
   virtual void end() {}

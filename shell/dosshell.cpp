@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "editor/completion.h"
 #include "editor/console.h"
@@ -23,6 +24,23 @@ int DosShell::getkey() {
 }
 
 void DosShell::putchr(int c) { conOut.write(static_cast<char>(c)); }
+
+// A terminal's stream goes out a line at a time; whole lines that fit its
+// buffer (a kilobyte at least) go in one write.
+void DosShell::putText(const char *s, int n) {
+  std::fflush(stdout);
+  for (int i = 0; i < n;) {
+    int end = n - i > 1000 ? i + 1000 : n;
+    if (end < n) {
+      int nl = end;
+      while (nl > i && s[nl - 1] != '\n') --nl;
+      if (nl > i) end = nl;
+    }
+    conOut.write(std::string(s + i, end - i).c_str());
+    std::fflush(stdout);
+    i = end;
+  }
+}
 
 void DosShell::putbs(int n) {
   for (int i = 0; i < n; ++i) conOut.write('\b');

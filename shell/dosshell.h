@@ -15,6 +15,7 @@ class DosShell : public GetLine {
 
   int getkey() override;
   void putchr(int c) override;
+  void putText(const char *s, int n) override;
   void putbs(int n) override;
   void start() override;
   void end() override;

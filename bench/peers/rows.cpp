@@ -29,8 +29,9 @@ Side tovdosIn(const Setup &s, const char *mode, const std::string &script,
 // The three sides of a script row: tovdos utf8, tovdos sjis, dash; and its
 // lines: each mode against dash, and the modes against each other.
 void scriptRows(const Bench &b, Table &t, const std::string &name, std::vector<Side> &sides) {
-  // The modes are compared within 5%, closer than the noise of a few runs.
-  const std::vector<Outcome> o = b.measure(sides, 15);
+  // The modes are compared within 5%, closer than the noise of a few runs:
+  // on their least processor time of many rounds.
+  const std::vector<Outcome> o = b.measure(sides, 25);
   t.ratioRow(name + ", utf8 vs dash", o[0], o[2], 1.0);
   t.ratioRow(name + ", sjis vs dash", o[1], o[2], 1.0);
   t.balanceRow("  sjis / utf8", o[1], o[0], 0.05);

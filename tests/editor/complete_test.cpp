@@ -31,6 +31,7 @@ class ScriptedEditor : public DosShell {
     return k;
   }
   void putchr(int c) override { out += static_cast<char>(c); }
+  void putText(const char *s, int n) override { out.append(s, n); }
   void putbs(int n) override { out.append(n > 0 ? n : 0, '\b'); }
   void end() override {}
   int prompt() override {
