@@ -2,6 +2,8 @@
 // substitution, continuation lines, and the cut at " ;" or a background "&".
 #include "shell/shell.h"
 
+#include <cstring>
+
 #include "editor/history.h"
 #include "exec/backquote.h"
 #include "foundation/encoding.h"
@@ -102,6 +104,13 @@ int TovdosShell::readcommand(ZuString &cmd) {
   const ZuString text(pendingLine);
   const char *s = text.chars();
   const int n = text.length();
+  // Most lines hold neither byte: the whole line, without the walk.
+  if (!std::memchr(s, ';', n) && !std::memchr(s, '&', n)) {
+    if (cmd.empty()) cmd = text;
+    else cmd += text;
+    pendingLine.erase();
+    return 0;
+  }
   bool quoted = false;
   char prev = 0;
   // The command is always the text up to the cut.

@@ -279,6 +279,8 @@ int TovdosShell::interpret(const ZuString &command) {
   const ZuString text(command);
   const char *s = text.chars();
   const int n = text.length();
+  // Without either byte there is no "&&" or "||" to look for.
+  if (!std::memchr(s, '&', n) && !std::memchr(s, '|', n)) return interpret1(text);
   bool quoted = false;
   int start = 0;
   bool skip = false;   // the part after the operator just passed does not run
