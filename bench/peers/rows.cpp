@@ -34,6 +34,8 @@ void scriptRows(const Bench &b, Table &t, const std::string &name, std::vector<S
   const std::vector<Outcome> o = b.measure(sides, 25);
   t.ratioRow(name + ", utf8 vs dash", o[0], o[2], 1.0);
   t.ratioRow(name + ", sjis vs dash", o[1], o[2], 1.0);
+  t.ratioRow("  peak memory vs dash, utf8", o[0], o[2], 1.5, true);
+  t.ratioRow("  peak memory vs dash, sjis", o[1], o[2], 1.5, true);
   t.balanceRow("  sjis / utf8", o[1], o[0], 0.05);
 }
 
