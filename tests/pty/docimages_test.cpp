@@ -99,6 +99,10 @@ const Picture pictures[] = {
      {},
      {{"echo a line longer than the screen is wide goes on over the row below it, and Enter runs it",
        "it, and Enter runs it", "w it, and Enter runs it"}}},
+    {"stopped-job", "Ctrl-Z stops a program; jobs lists it, fg goes on with it", 8, 80, {}, {}, {},
+     {{"sleep 300\r", "C:\\home\\ann>sleep 300", ""},
+      {ctrl('z'), "Stopped", "C:\\home\\ann>", true},
+      {"jobs\r", "C:\\home\\ann>jobs", "C:\\home\\ann>"}}},
 };
 
 void PrintTo(const Picture &p, std::ostream *os) { *os << p.name; }
