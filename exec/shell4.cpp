@@ -196,7 +196,7 @@ int redirectStream(TovdosShell &shell, const char *&p, bool error, bool &inData)
 
 }  // namespace
 
-int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString *input) {
+int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString *input, bool keepMarks) {
   ZuString left, right;
   // Values stay data in the program after the bar; the built-in's own
   // arguments get them as plain text, a back-quote in them not run.
@@ -235,8 +235,10 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString 
         last = p;
         p += ZuEncoding::charLen(p);
       }
+      if (keepMarks) out += dataBegin;
       if (p > run) out.append(run, static_cast<int>(p - run));
       else out.appendChar(p);
+      if (keepMarks) out += dataEnd;
       previous = *last;
       continue;
     }
@@ -302,7 +304,7 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString 
     }
     previous = first;
   }
-  stripDataMarks(out);   // a single-quoted span may have held a value
+  if (!keepMarks) stripDataMarks(out);   // a single-quoted span may have held a value
   return 0;
 }
 

@@ -176,3 +176,24 @@ void unquoteName(const ZuString &word, ZuString &out) {
   }
   out = result;
 }
+
+void splitMarkedWords(const ZuString &text, ZuVector &words) {
+  ZuString word;
+  bool have = false;
+  LineScanner scan(text.chars(), text.length());
+  const auto push = [&] {
+    if (have) words.append(new ZuString(word));
+    word.erase();
+    have = false;
+  };
+  while (scan.next()) {
+    if (scan.kind() == LineScanner::Mark) continue;
+    if (scan.kind() == LineScanner::Char && !scan.inDouble() && isWhite(scan.byte())) {
+      push();
+      continue;
+    }
+    word.append(text.chars() + scan.at(), scan.length());
+    have = true;
+  }
+  push();
+}

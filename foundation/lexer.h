@@ -5,6 +5,7 @@
 // (completion) are quoted here, so that they reach the program as one name.
 #pragma once
 
+#include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 
 class LineScanner {
@@ -36,6 +37,11 @@ class LineScanner {
   bool double_ = false, data_ = false;
   bool quoteNext = false;   // the last piece was a Quote: the state flips now
 };
+
+// The words of text as splitTo takes them out (blanks outside double quotes
+// end a word), but a value's quote is text and groups nothing; each word
+// without its marks. Appended to words.
+void splitMarkedWords(const ZuString &text, ZuVector &words);
 
 // Where a completed name goes: a line for a program (through sh or the own
 // runner) or for a built-in command, which reads double quotes only.

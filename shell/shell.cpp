@@ -14,6 +14,7 @@
 #include "exec/backquote.h"
 #include "exec/mysystem.h"
 #include "exec/shell4.h"
+#include "foundation/lexer.h"
 #include "foundation/quoting.h"
 #include "fs/wildcard.h"
 #include "fs/zudir.h"
@@ -523,7 +524,7 @@ int TovdosShell::callSub(BufferedShell &sub, const ZuString &word, const ZuStrin
   lastResult = 0;
   ZuString expanded, inputFile;
   int r = -1;
-  if (explode4internal(args, expanded, &inputFile) == 0) {
+  if (explode4internal(args, expanded, &inputFile, true) == 0) {
     Redirect input(0);
     if (!inputFile.empty() && input.switchTo(inputFile, "r") < 0) {
       conErr << inputFile << ": can't open.\n";
@@ -533,7 +534,7 @@ int TovdosShell::callSub(BufferedShell &sub, const ZuString &word, const ZuStrin
     }
     ZuVector *argv = new ZuVector;
     argv->append(new ZuString(word));
-    expanded.splitTo(*argv);
+    splitMarkedWords(expanded, *argv);
     r = sub.call(*this, argv);
   } else {
     fail();

@@ -141,7 +141,8 @@ class TovdosShell : public ZuObject {
   // Command-line expansion (exec/shell4.cpp): 0, or -1 after a message.
   // input: the command reads standard input, which "<" then names (else
   // "<" is text); it receives the file to read, a here-document's too.
-  int explode4internal(const ZuString &args, ZuString &out, ZuString *input = nullptr);
+  // keepMarks: the values stay marked in out (a subroutine's arguments).
+  int explode4internal(const ZuString &args, ZuString &out, ZuString *input = nullptr, bool keepMarks = false);
   int explode4external(const ZuString &line, ZuString &out);
   // 0, or -1 after a message when no temporary file could be made (the
   // document is read and dropped).

@@ -88,3 +88,21 @@ TEST(QuoteName, WrittenSoThatItReadsBackWhole) {
     }
   }
 }
+
+TEST(SplitMarkedWords, AValuesQuotesGroupNothing) {
+  struct Case { std::string text; std::vector<std::string> words; };
+  const std::vector<Case> cases = {
+      {"a \"b c\" 'd e'", {"a", "\"b c\"", "'d e'"}},                     // typed quotes group, as splitTo
+      {"x \x01\"; touch F; \"\x02 y", {"x", "\";", "touch", "F;", "\"", "y"}},
+      {"\x01it's a\x02'b c'", {"it's", "a'b c'"}},
+      {"\"\x01" "a b\x02\"", {"\"a b\""}},                                    // a value inside typed quotes
+      {"\x01\x02 z", {"z"}},                                                  // an empty value is no word
+  };
+  for (const Case &c : cases) {
+    ZuVector v;
+    splitMarkedWords(ZuString(c.text.c_str()), v);
+    std::vector<std::string> got;
+    for (int i = 0; i < v.size(); ++i) got.emplace_back(v.str(i)->chars(), v.str(i)->length());
+    EXPECT_EQ(got, c.words) << c.text;
+  }
+}
