@@ -54,6 +54,12 @@ void GetLine::layout(std::vector<std::string> &cols, int &cursor) const {
     }
     col += cw;
   }
+  // Text cut at the left edge shows a mark there whatever the character:
+  // the character at the edge shows as cut.
+  if (offset > 0 && w > 1 && cols[0] != "^" && column(buffer.len) > offset) {
+    cols[0] = "^";
+    for (int k = 1; k < w && cols[k].empty(); ++k) cols[k] = "^";
+  }
   // A window narrower than a character (<XX> is four columns) may leave
   // the cursor outside it: it stays at the nearer edge.
   cursor = cursor < 0 ? 0 : cursor > w ? w : cursor;

@@ -129,11 +129,13 @@ Expected expectedOf(const ColumnLine &ed) {
   Expected e;
   const int from = ed.offset, to = ed.offset + ed.width;
   for (const Piece &p : pieces) {
-    if (p.start >= from && p.start + p.cols <= to) {
+    // With the window scrolled, the character at its left edge shows as cut.
+    const bool cut = p.start < from || (from > 0 && p.start == from);
+    if (!cut && p.start + p.cols <= to) {
       e.window += p.text;
     } else {
       for (int c = std::max(p.start, from); c < std::min(p.start + p.cols, to); ++c)
-        e.window += p.start < from ? '^' : '$';
+        e.window += cut ? '^' : '$';
     }
   }
   while (!e.window.empty() && e.window.back() == ' ') e.window.pop_back();

@@ -50,7 +50,7 @@ TEST(Display, InsertHereScrollsSoTheCursorStandsRightOfTheWindow) {
   EXPECT_EQ(ed.pos, 12);
   EXPECT_EQ(ed.offset, 2);
   EXPECT_EQ(ed.col, 10);
-  EXPECT_EQ(ed.visible(), "cdefghijkl");
+  EXPECT_EQ(ed.visible(), "^defghijkl");   // scrolled: the edge shows a mark
   EXPECT_EQ(ed.insertHere(""), 0);
 }
 
@@ -94,10 +94,10 @@ TEST(Display, SealThatDoesNotFitScrollsTheWindow) {
   const int s = ed.printSeal("123456", 0);
   EXPECT_EQ(ed.offset, 2);
   EXPECT_EQ(s, 6);
-  EXPECT_EQ(ed.visible(), "cdef123456");
+  EXPECT_EQ(ed.visible(), "^def123456");
   ed.eraseSeal(s);
   EXPECT_CONSISTENT(ed);
-  EXPECT_EQ(ed.visible(), "cdef");
+  EXPECT_EQ(ed.visible(), "^def");
 }
 
 TEST(Display, AccessorsAndARepaintOfNothingNew) {
@@ -150,7 +150,7 @@ TEST(ReadLine, LongInitialTextScrollsToItsEnd) {
   ScriptedLine ed;
   ZuString line(std::string(100, 'q').c_str());
   EXPECT_EQ(ed.run({'\r'}, line), 100);
-  EXPECT_EQ(ed.visible(), std::string(80, 'q'));
+  EXPECT_EQ(ed.visible(), "^" + std::string(79, 'q'));   // the start is cut off
   EXPECT_EQ(ed.col, 80);   // just right of the window
 }
 

@@ -95,7 +95,9 @@ class ScriptedLine : public GetLine {
       const int i = offset + c;
       if (i >= buffer.len) break;
       char ch = buffer.chars[i];
-      if (c == 0 && buffer.attrs[i] == 2) ch = '^';
+      // Scrolled, the character at the left edge shows as cut.
+      if (c == 0 && (buffer.attrs[i] == 2 || offset > 0)) ch = '^';
+      else if (c == 1 && offset > 0 && buffer.attrs[i] == 2) ch = '^';
       else if (c == width - 1 && buffer.attrs[i] == 1) ch = '$';
       s += ch;
     }
