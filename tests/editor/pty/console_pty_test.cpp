@@ -97,9 +97,10 @@ TEST(ConsolePty, TypingPastTheWindowEdgeAndSplitDoubleByteCharacters) {
   std::string tail = "> ^";
   for (int i = 0; i < 12; ++i) tail += "\x93\xfa";
   tail += "c";
-  ASSERT_TRUE(s.waitUntil([&] { return s.screen().contains("> ^"); }, "the ^ mark"));
-  const int r = rowOf(s, "> ^");
-  EXPECT_EQ(s.screen().line(r), tail) << s.describe();
+  // The mark shows as soon as the window scrolls: wait for the whole line.
+  ASSERT_TRUE(s.waitUntil([&] { return rowOf(s, tail) >= 0 && s.screen().line(rowOf(s, tail)) == tail; },
+                          "the ^ mark and the end of the line"));
+  const int r = rowOf(s, tail);
   ASSERT_TRUE(s.send(key::Home));
   std::string head = "> ab";
   for (int i = 0; i < 12; ++i) head += "\x93\xfa";
