@@ -266,9 +266,10 @@ int cmd_if(TovdosShell &shell, const ZuString &args) {
   }
   // rest keeps its data marks: the command treats its values as the same
   // command on a line of its own does.
-  ZuString w2, tail;
+  ZuString w2, tail, first, after;
   splitMarked(rest, w2, tail);
-  const bool block = w2.icompare("then") == 0;
+  splitOperand(rest, first, after);
+  const bool block = typedIs(first, "then");   // a value "then" opens no block
   if (outcome == 1) {
     if (!block) return shell.interpretNested(rest);
     shell.pushPrompt("then>");

@@ -197,13 +197,16 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
       wordStart = true;
       continue;
     }
+    // A value as the command word is a command name for sh, never a
+    // reserved word ("then", "if") or an assignment ("X=1").
+    const bool commandWord = wordStart && commandNext;
     wordStart = redirTarget = commandNext = false;
     if (c == '\\') {
       out += '/';
       ++p;
       continue;
     }
-    if (inData && shellQuotes && !plainForSh(static_cast<unsigned char>(c))) out += '\\';
+    if (inData && shellQuotes && (commandWord || !plainForSh(static_cast<unsigned char>(c)))) out += '\\';
     const int n = charAt(p);
     appendChar(out, p, n, shellQuotes, false);
     p += n;
