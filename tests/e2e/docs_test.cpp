@@ -48,6 +48,9 @@ ShellRun runShell(e2e::Case c) {
 TEST(StartupSample, SetsWhatItSays) {
   const std::string sample = readFile(TOVDOS_SOURCE_DIR "/doc/_tovmel.sample");
   ASSERT_FALSE(sample.empty());
+  // The guide's quick start shows it whole.
+  EXPECT_NE(readFile(TOVDOS_SOURCE_DIR "/doc/guide.md").find("```text\n" + sample + "```\n"), std::string::npos)
+      << "doc/guide.md does not show doc/_tovmel.sample as it is";
   struct Row {
     std::vector<std::pair<std::string, std::string>> env;
     std::vector<std::string> args;
