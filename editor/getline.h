@@ -98,6 +98,8 @@ class GetLine {
   int operator()(ZuString &line);
   // The last line read was given up with abort (Ctrl-C).
   bool aborted = false;
+  // An interrupt stopped what a pasted line ran: its later lines do not run.
+  void dropPastedLines() { pastedLines.clear(); }
 
   Function which_command(int key) const;
   Status interpret(int key);

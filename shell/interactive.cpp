@@ -28,7 +28,10 @@ int InteractiveShell::interrupted() {
 
 int InteractiveShell::readline(ZuString &line) {
   host::reapChildren();   // background commands that ended while the last line ran
-  if (host::interruptPending()) interrupted();   // it stopped a script or a program
+  if (host::interruptPending()) {   // it stopped a script or a program
+    editor.dropPastedLines();
+    interrupted();
+  }
   tellJobs();   // here, never in the middle of an edited line
   // An open block's prompt, else the property, else PROMPT, else the default.
   if (const ZuString *top = topPrompt()) {
