@@ -42,10 +42,12 @@ void GetLine::layout(std::vector<std::string> &cols, int &cursor) const {
     col -= shown(i);
   }
   std::string text;
+  bool inWindow = false;   // some text reaches into the window
   for (; i < buffer.len && col < offset + w; i += buffer.charCells(i)) {
     text.clear();
     const int cw = shown(i, &text);
     const int c = col - offset;
+    if (c + cw > 0) inWindow = true;
     if (c >= 0 && c + cw <= w) {
       cols[c] = text;
       for (int k = 1; k < cw; ++k) cols[c + k].clear();
@@ -56,7 +58,7 @@ void GetLine::layout(std::vector<std::string> &cols, int &cursor) const {
   }
   // Text cut at the left edge shows a mark there whatever the character:
   // the character at the edge shows as cut.
-  if (offset > 0 && w > 1 && cols[0] != "^" && column(buffer.len) > offset) {
+  if (offset > 0 && w > 1 && cols[0] != "^" && inWindow) {
     cols[0] = "^";
     for (int k = 1; k < w && cols[k].empty(); ++k) cols[k] = "^";
   }
