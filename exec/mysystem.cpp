@@ -23,10 +23,17 @@ bool standalone() {
 }
 
 // One character of p appended to out, a double quote doubled (inside
-// double quotes that is how the run-time reads a quote of the text).
-void appendQuotedChar(const char *&p, ZuString &out) {
+// double quotes that is how the run-time reads a quote of the text). A
+// value's backslash is a separator, as the host translation reads it: a "/"
+// here, so that no backslash of a value escapes a quote for the run-time.
+void appendQuotedChar(const char *&p, ZuString &out, bool data = true) {
   if (*p == '"') {
     out += "\"\"";
+    ++p;
+    return;
+  }
+  if (*p == '\\' && data) {
+    out += '/';
     ++p;
     return;
   }
@@ -105,7 +112,19 @@ void runnerForm(const char *text, ZuString &out) {
       open(false);
       out += dataBegin;
       out += dataEnd;
-      for (++p; p < end;) appendQuotedChar(p, out);
+      for (++p; p < end;) {
+        // Backslashes before a quote, ours or one of the text, doubled: the
+        // run-time reads them as escapes there, and as written elsewhere.
+        int run = 0;
+        while (p + run < end && p[run] == '\\') ++run;
+        if (run > 0) {
+          out.append(p, run);
+          if (p + run == end || p[run] == '"') out.append(p, run);
+          p += run;
+          continue;
+        }
+        appendQuotedChar(p, out, false);
+      }
       close(false);
       ++p;
       continue;
@@ -203,6 +222,8 @@ int runStages(const char *cmd) {
 }
 
 }  // namespace
+
+void runnerLine(const char *cmd, ZuString &line) { runnerForm(cmd, line); }
 
 int mySystem(const char *cmd) {
   if (!cmd || !*cmd) {

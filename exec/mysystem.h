@@ -12,6 +12,9 @@ int mySystem(const char *cmd);
 // redirection failed (reported; the program did not run).
 int runStage(const char *text, int mode);
 void splitStages(const char *text, ZuVector &stages);
+// The line as the own runner reads it (values and single-quoted text in
+// double quotes of its own), before the stages are cut.
+void runnerLine(const char *cmd, ZuString &line);
 int spawnWords(ZuVector &words, int mode);
 // Redirections of a stage: 0, or -1 after a message.
 int redirectOut(const char *&p, Redirect &r);

@@ -3,13 +3,16 @@
 // marks it, then turned into the command line sh gets. Read back with sh's
 // own word rules, it must give the typed words and the value's words, with
 // nothing unquoted that sh would take as an operator, a quote or an
-// expansion; both encodings.
+// expansion; the own runner must pass the program the same words. Both
+// encodings.
 #include <string>
 #include <vector>
 
+#include "exec/mysystem.h"
 #include "foundation/encoding.h"
 #include "foundation/quoting.h"
 #include "fuzz/fuzz.h"
+#include "platform/cmdline.h"
 #include "platform/host.h"
 
 namespace {
@@ -125,4 +128,28 @@ FUZZ_TARGET(boundary) {
   std::vector<std::string> got;
   FUZZ_CHECK(shWords(host, got));
   FUZZ_CHECK(got == expected);
+
+  // The own runner: one stage, no redirection outside its quotes, and the
+  // same words for the program.
+  ZuString runner;
+  runnerLine(line.chars(), runner);
+  ZuVector stages;
+  splitStages(runner.chars(), stages);
+  FUZZ_CHECK(stages.size() == 1);
+  bool quoted = false;
+  for (const char *p = runner.chars(); *p;) {
+    const int n = ZuEncoding::charLen(p);
+    if (n == 1 && quoted && *p == '\\' && (p[1] == '"' || p[1] == '\\')) {
+      p += 2;
+      continue;
+    }
+    if (n == 1 && *p == '"') quoted = !quoted;
+    FUZZ_CHECK(quoted || n > 1 || (*p != '<' && *p != '>'));
+    p += n;
+  }
+  ZuVector words;
+  stages.str(0)->splitTo(words);
+  std::vector<std::string> passed;
+  for (int i = 0; i < words.size(); ++i) passed.push_back(host::runtimeWord(words.str(i)->chars(), i == 0));
+  FUZZ_CHECK(passed == expected);
 }
