@@ -1,4 +1,6 @@
 // Incremental history search (Ctrl-R, Ctrl-S) and Alt-. at a terminal.
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,20 @@ TEST_F(SearchPty, AltPeriodInsertsTheLastWordOfEarlierLines) {
   const size_t mark = s.output().size();
   ASSERT_TRUE(s.send(key::Enter));
   ASSERT_TRUE(s.waitForOutput("two\r\n", mark));
+}
+
+// What a search shows or Alt-. inserts is text: a redirection in a quoted
+// word of an earlier line stays quoted, and nothing runs before Enter.
+TEST_F(SearchPty, FoundAndInsertedTextIsData) {
+  ASSERT_TRUE(run(s, "print \"x > canary.txt\""));
+  ASSERT_TRUE(s.send(key::ctrl('r') + "canary"));
+  ASSERT_TRUE(editing(s, "(search)'canary': print \"x > canary.txt\""));
+  ASSERT_TRUE(s.send(key::Esc));
+  ASSERT_TRUE(editing(s, ""));
+  ASSERT_TRUE(s.send("print " + key::alt(".")));
+  ASSERT_TRUE(editing(s, "print \"x > canary.txt\""));
+  ASSERT_TRUE(run(s, ""));
+  EXPECT_NE(::access((s.dir() + "/canary.txt").c_str(), F_OK), 0);
 }
 
 }  // namespace
