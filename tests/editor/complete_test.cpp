@@ -182,6 +182,12 @@ TEST_F(Complete, CandidateRules) {
   EXPECT_EQ(screen[1], "data.bin single\\  subdir\\  subfile");
 }
 
+// After "=" too a name goes into the line as one word, quoted.
+TEST_F(Complete, ANameAfterAnEqualsSignStaysOneWord) {
+  file("dump;touch canary");
+  EXPECT_EQ(ed.line("dd if=du\t"), "dd if=\"dump;touch canary\" ");
+}
+
 // The second Tab lists what the directory holds then, whatever changed it
 // after the first.
 TEST_F(Complete, SecondTabSeesTheDirectoryAsItIsThen) {
