@@ -51,6 +51,7 @@ int InteractiveShell::readline(ZuString &line) {
   reading = false;
   host::takeInterrupt();   // one that came while keys were read stopped nothing
   if (n >= 0) ++linesRead;
+  endOfInput = n < 0;
   if (n == 0 && editor.aborted && topPrompt()) return ABANDONED;
   return n;
 }
@@ -148,7 +149,9 @@ int runInteractive() {
   long warnedAt = -1;
   for (;;) {
     shell->mainloop();
-    if (!host::stoppedJobs() || (warnedAt >= 0 && shell->linesRead - warnedAt <= 1)) break;
+    // In a row: no line since the warning but the exit that ends this loop.
+    const long since = shell->linesRead - warnedAt - (shell->endOfInput ? 0 : 1);
+    if (!host::stoppedJobs() || (warnedAt >= 0 && since == 0)) break;
     conErr << "There are stopped jobs.\n";
     warnedAt = shell->linesRead;
   }

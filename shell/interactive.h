@@ -18,7 +18,8 @@ class InteractiveShell : public TovdosShell {
 
   DosShell editor;
   bool reading = false;
-  long linesRead = 0;     // lines the editor gave, for "exit twice in a row"   // inside the editor: its last history entry is the line being typed
+  long linesRead = 0;     // lines the editor gave, for "exit twice in a row"
+  bool endOfInput = false;  // the last read gave none (bye, Ctrl-D, the end)   // inside the editor: its last history entry is the line being typed
   ZuString refusedHistory;  // the history file refused at the start (not a regular file)
 };
 

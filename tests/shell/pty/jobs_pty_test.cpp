@@ -202,8 +202,9 @@ TEST(JobsPty, BackgroundJobIsToldWhenDoneAndCtrlCSparesIt) {
   EXPECT_TRUE(waitFor(s, [&] { return gone(sleeper); }, "the background job ended by SIGHUP"));
 }
 
-// With a stopped job the first exit warns and the second in a row ends the
-// shell; the stopped job gets SIGHUP (and SIGCONT) and is gone.
+// With a stopped job the first exit, Ctrl-D or bye (Ctrl-Z at the prompt)
+// warns and the second in a row ends the shell; the stopped job gets
+// SIGHUP (and SIGCONT) and is gone.
 TEST(JobsPty, ExitWithStoppedJobsWarnsOnce) {
   PtySession s;
   ASSERT_TRUE(start(s));
@@ -214,8 +215,8 @@ TEST(JobsPty, ExitWithStoppedJobsWarnsOnce) {
   const pid_t job = std::atoi(s.output().c_str() + s.output().find("[1]+ ", mark) + 5);
   ASSERT_TRUE(keysThen(s, std::string("exit") + key::Enter, "There are stopped jobs."));
   ASSERT_TRUE(run(s, "print not yet"));
-  ASSERT_TRUE(keysThen(s, std::string("exit") + key::Enter, "There are stopped jobs."));
-  ASSERT_TRUE(s.send(std::string("exit") + key::Enter));
+  ASSERT_TRUE(keysThen(s, key::ctrl('d'), "There are stopped jobs."));
+  ASSERT_TRUE(s.send(key::ctrl('z')));   // bye, the second in a row
   ASSERT_TRUE(s.waitExit());
   ASSERT_GT(job, 0);
   EXPECT_TRUE(waitFor(s, [&] { return gone(job); }, "the stopped job ended by SIGHUP"));
