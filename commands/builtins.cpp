@@ -27,6 +27,7 @@ const CommandRow commandRows[] = {
     {"xptest", cmd_xptest},   {"export", cmd_export},     {"unset", cmd_unset},
     {"umask", cmd_umask},     {".", cmd_source},          {"trust", cmd_trust},
     {"jobs", cmd_jobs},       {"fg", cmd_fg},             {"bg", cmd_bg},
+    {"__kill__", cmd_kill},
 };
 
 }  // namespace

@@ -79,6 +79,9 @@ const HelpEntry helpEntries[] = {
      "jobs                [N]+ Running, Stopped, Done or Exit S, then the command line\n"
      "jobs -l             the same with the process ids\n"
      "+ marks the current job (for fg and bg without N), - the one before it\n"},
+    {"kill", "send a signal to a job",
+     "kill [-SIGNAL] %N...   SIGNAL (TERM; HUP, INT, KILL, CONT, ... or a number) to job N\n"
+     "(a kill line without %N runs the program kill)\n"},
     {"list", "list files (the same as ls)", "list [OPTION...] [NAME...]   see help ls\n"},
     {"ls", "list files and directories",
      "ls [OPTION...] [NAME...]\n"

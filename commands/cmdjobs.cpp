@@ -77,3 +77,38 @@ int cmd_bg(TovdosShell &shell, const ZuString &args) {
   *shell.out() << '[' << n << "]+ " << line.c_str() << " &\n";
   return 0;
 }
+
+// kill [-SIGNAL | -s SIGNAL] %N...: the signal (TERM) to each job; a stopped
+// job is continued so that it can act on it. Only a line that names a job
+// comes here; any other kill line runs the program kill.
+int cmd_kill(TovdosShell &shell, const ZuString &args) {
+  ZuVector words;
+  args.splitTo(words);
+  int sig = host::signalNumber("TERM");
+  int k = 0;
+  if (k < words.size() && words.str(k)->at(0) == '-') {
+    ZuString name(words.str(k)->chars() + 1);
+    if (name == "s" && k + 1 < words.size()) name = *words.str(++k);
+    TovdosShell::dequote(name);
+    sig = host::signalNumber(name.chars());
+    if (sig < 0) {
+      *shell.err() << "kill: " << name << ": no such signal.\n";
+      shell.fail();
+      return 0;
+    }
+    ++k;
+  }
+  bool failed = k >= words.size();
+  if (failed) *shell.err() << "kill: which job? kill [-SIGNAL] %N...\n";
+  for (; k < words.size(); ++k) {
+    ZuString spec(*words.str(k));
+    TovdosShell::dequote(spec);
+    const int n = spec.at(0) == '%' ? host::jobFind(spec.chars()) : -1;
+    if (n < 0 || host::jobSignal(n, sig) != 0) {
+      *shell.err() << "kill: " << spec << ": no such job.\n";
+      failed = true;
+    }
+  }
+  if (failed) shell.fail();
+  return 0;
+}

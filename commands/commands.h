@@ -61,6 +61,9 @@ int cmd_xptest(TovdosShell &shell, const ZuString &args);
 int cmd_jobs(TovdosShell &shell, const ZuString &args);
 int cmd_fg(TovdosShell &shell, const ZuString &args);
 int cmd_bg(TovdosShell &shell, const ZuString &args);
+// kill with a job (%N) among its words; in the table only as __kill__,
+// since kill without a job is the program.
+int cmd_kill(TovdosShell &shell, const ZuString &args);
 
 // Built-in help (cmdhelp.cpp); hasHelpEntry tells whether NAME has a summary.
 int cmd_help(TovdosShell &shell, const ZuString &args);

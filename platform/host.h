@@ -323,6 +323,8 @@ int jobForeground(int number, std::string &line);
 int jobBackground(int number, std::string &line);
 // Sends sig to the job's processes (and SIGCONT to a stopped one): 0 or -1.
 int jobSignal(int number, int sig);
+// The number of a signal named as kill names it (TERM, SIGTERM, 15), or -1.
+int signalNumber(const char *name);
 bool stoppedJobs();
 // At the end of the shell: stopped jobs get SIGHUP and SIGCONT; after a
 // hang-up running jobs get SIGHUP too. Safe in a signal handler.

@@ -12,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cerrno>
 #include <memory>
 
@@ -435,6 +437,28 @@ int jobSignal(int number, int sig) {
   if (job->state == JobState::Stopped && sig != SIGCONT && sig != SIGSTOP && sig != SIGTSTP)
     ::kill(-job->pgid, SIGCONT);
   return 0;
+}
+
+int signalNumber(const char *name) {
+  static const struct {
+    const char *name;
+    int number;
+  } known[] = {{"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT}, {"KILL", SIGKILL},
+               {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"TERM", SIGTERM}, {"CONT", SIGCONT},
+               {"STOP", SIGSTOP}, {"TSTP", SIGTSTP}, {"ALRM", SIGALRM}, {"PIPE", SIGPIPE}};
+  const char *n = name ? name : "";
+  if (strncasecmp(n, "SIG", 3) == 0) n += 3;
+  if (*n >= '0' && *n <= '9') {
+    long v = 0;
+    for (const char *p = n; *p; ++p) {
+      if (*p < '0' || *p > '9' || v >= NSIG) return -1;
+      v = v * 10 + (*p - '0');
+    }
+    return v > 0 && v < NSIG ? static_cast<int>(v) : -1;
+  }
+  for (const auto &k : known)
+    if (strcasecmp(n, k.name) == 0) return k.number;
+  return -1;
 }
 
 bool stoppedJobs() {

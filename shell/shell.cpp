@@ -471,7 +471,11 @@ int TovdosShell::interpret2(const ZuString &text) {
     return rest;
   };
 
-  if (const TovdosCommand *builtin = static_cast<const TovdosCommand *>(command.get(key))) {
+  const TovdosCommand *builtin = static_cast<const TovdosCommand *>(command.get(key));
+  // kill %N signals a job of the shell's; any other kill line is the program's.
+  if (!builtin && key == "kill" && (args.at(0) == '%' || std::strstr(args.chars(), " %")))
+    builtin = static_cast<const TovdosCommand *>(command.get("__kill__"));
+  if (builtin) {
     lastResult = 0;
     ZuString expanded, inputFile;
     if (builtin->ownArgs) {

@@ -222,6 +222,21 @@ TEST(JobsPty, ExitWithStoppedJobsWarnsOnce) {
   EXPECT_TRUE(waitFor(s, [&] { return gone(job); }, "the stopped job ended by SIGHUP"));
 }
 
+// kill %N signals the job (and continues a stopped one, so that it acts on
+// it); a kill line without a job is the program's.
+TEST(JobsPty, KillSignalsAJob) {
+  PtySession s;
+  ASSERT_TRUE(start(s));
+  ASSERT_TRUE(launch(s, "sleep 30", {"sleep"}));
+  ASSERT_TRUE(keysThen(s, key::ctrl('z'), "Stopped"));
+  EXPECT_TRUE(runShows(s, "kill %9", "kill: %9: no such job."));
+  EXPECT_TRUE(runShows(s, "kill -l 9", "KILL"));
+  ASSERT_TRUE(run(s, "kill -HUP %1"));
+  ASSERT_TRUE(waitFor(s, [&] {
+    return run(s, "") && s.output().find("[1]+ Exit 129  sleep 30") != std::string::npos;
+  }, "the job ended by SIGHUP"));
+}
+
 // A job that changed the terminal's modes and was stopped: the shell edits
 // and runs the next program in the modes it had; fg gives the job its own.
 TEST(JobsPty, TerminalModesAreSaneAfterAStoppedJobChangedThem) {
