@@ -231,6 +231,14 @@ int preprocessHistory(History &hist, const ZuString &src, ZuString &dst, WordRea
   int i = 0;
   while (i < n) {
     const char c = t[i];
+    if (const int w = ZuEncoding::charLen(t + i, n - i); w > 1 || (quoted && c == '\\' && i + 1 < n &&
+                                                                  (t[i + 1] == '"' || t[i + 1] == '\\'))) {
+      // A whole character; an escaped quote (or backslash) inside quotes ends nothing.
+      const int step = w > 1 ? w : 2;
+      out.append(&t[i], step);
+      i += step;
+      continue;
+    }
     if (c == '"') quoted = !quoted;
     const int single = !quoted && c == '\'' ? singleQuoteSpan(t + i, n - i) : 0;
     if (single > 0) {

@@ -136,8 +136,10 @@ struct Fork {
 
 int charWidth(const char *w, size_t i, size_t n) { return ZuEncoding::charLen(w + i, static_cast<int>(n - i)); }
 
-// Bytes to step at w[i]: single-quoted text whole, else one character.
+// Bytes to step at w[i]: single-quoted text whole, an escaped quote (or
+// backslash) inside quotes as one, else one character.
 int quotedSpan(const char *w, size_t i, size_t n, bool quoted) {
+  if (quoted && w[i] == '\\' && i + 1 < n && (w[i + 1] == '"' || w[i + 1] == '\\')) return 2;
   const int single = !quoted && w[i] == '\'' ? singleQuoteSpan(w + i, static_cast<int>(n - i)) : 0;
   return single > 0 ? single : charWidth(w, i, n);
 }

@@ -154,6 +154,7 @@ TEST(HistorySubstitution, Table) {
       {"!?zz", -1, "!?zz: event not found.\n"},
       {"!?zz?rest", -1, "!?zz: event not found.\n"},
       {"echo \"hi!\" x!", 0, "echo \"hi!\" x"},   // quoted stays, trailing goes
+      {"echo \"a \\\" !!\" !!", 0, "echo \"a \\\" !!\" cd /os2"},   // an escaped quote ends nothing
       {"!", 0, ""},
       {"a !! b", 0, "a cd /os2 b"},
       {"!! && !-2", 0, "cd /os2 && ls -l /tmp"},
