@@ -259,15 +259,9 @@ int ZuDir::access(const char *path) {
 const ZuString &ZuDir::tempfn() {
   static ZuString name;
   name.erase();
-  std::string bare;
-  if (host::tmpnam(bare) != 0) return name;
-  const char *dir = getEnv("TEMP");
-  if (!dir) dir = getEnv("TMP");
-  if (dir) {
-    name += dir;
-    name += '\\';
-  }
-  name.append(bare.data(), static_cast<int>(bare.size()));
+  std::string made;
+  if (host::tmpnam(made) != 0) return name;
+  name.append(made.data(), static_cast<int>(made.size()));
   return name;
 }
 

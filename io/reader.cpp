@@ -8,9 +8,9 @@ namespace {
 
 // A line that does not fit in a string is read to its end and dropped, so
 // that no part of it runs.
-int refuseLongLine(ZuString &line) {
+int refuseLongLine(ZuString &line, const char *fate) {
   line.erase();
-  conErr << "tovdos: line longer than " << ZuString::maxLength << " bytes: not run.\n";
+  conErr << "tovdos: line longer than " << ZuString::maxLength << " bytes: " << fate << ".\n";
   return 0;
 }
 
@@ -22,8 +22,11 @@ int Reader::readLine(ZuString &line) {
   bool tooLong = false;
   for (;;) {
     const int c = getchr();
-    if (c == '\n' || (c == -1 && (tooLong || line.length() > 0)))
-      return tooLong ? refuseLongLine(line) : line.length();
+    if (c == '\n' || (c == -1 && (tooLong || line.length() > 0))) {
+      if (!tooLong) return line.length();
+      refuseLongLine(line, longLineFate);
+      return skipLongLines ? Reader::readLine(line) : 0;
+    }
     if (c == -1) return -1;
     if (line.length() < ZuString::maxLength) line += static_cast<char>(c);   // drops 0x00 and 0xFF
     else tooLong = true;
@@ -76,7 +79,10 @@ int StreamReader::readLine(ZuString &line) {
   }
   funlockfile(fp_);
   if (line.length() > ZuString::maxLength - n) tooLong = true;
-  if (tooLong) return refuseLongLine(line);
+  if (tooLong) {
+    refuseLongLine(line, longLineFate);
+    return skipLongLines ? readLine(line) : 0;
+  }
   line.append(run, n);
   if (lineFeed) return line.length();
   return line.length() > 0 ? line.length() : -1;

@@ -11,6 +11,14 @@ class Reader : public ZuObject {
   virtual bool eof() const = 0;
   // The next line without its line feed: its length, or -1 at the end.
   virtual int readLine(ZuString &line);
+  // A line too long for a string is read to its end and given as an empty
+  // line, after a message that ends with what became of it; with skip, the
+  // next line is given instead.
+  void setLongLineFate(const char *fate, bool skip) { longLineFate = fate, skipLongLines = skip; }
+
+ protected:
+  const char *longLineFate = "not run";
+  bool skipLongLines = false;
 };
 
 // Over a C stream; does not close it.

@@ -101,7 +101,8 @@ int captureStart(const char *dospath, long limit, Capture &c) {
   c = Capture{};
   std::string path;
   if (toHost(dospath, path) != 0) return -1;
-  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int file = temporaryForWriting(path);
+  if (file < 0) file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (file < 0) return -1;
   int data[2] = {-1, -1}, done[2] = {-1, -1};
   if (::pipe2(data, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0) {

@@ -22,30 +22,58 @@ namespace {
 constexpr int maxTemporaries = 64;
 char temporaryNames[maxTemporaries][PATH_MAX];
 volatile sig_atomic_t temporaryUsed[maxTemporaries];
+// The descriptor that made each one: it is written through that, never
+// opened again by a name that someone may have pointed elsewhere meanwhile.
+int temporaryFds[maxTemporaries];
 
-void rememberTemporary(const std::string &path) {
+void rememberTemporary(const std::string &path, int fd) {
   static bool guarded = false;
   if (!guarded) {
     guarded = true;
     // Signals at their default action would end the shell with the files left.
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
       struct sigaction old {};
       if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(sig, endWithTemporaries);
     }
   }
-  if (path.size() >= PATH_MAX) return;
-  for (int i = 0; i < maxTemporaries; ++i) {
-    if (temporaryUsed[i]) continue;
-    std::memcpy(temporaryNames[i], path.c_str(), path.size() + 1);
-    temporaryUsed[i] = 1;
-    return;
+  if (path.size() < PATH_MAX) {
+    for (int i = 0; i < maxTemporaries; ++i) {
+      if (temporaryUsed[i]) continue;
+      std::memcpy(temporaryNames[i], path.c_str(), path.size() + 1);
+      temporaryFds[i] = fd;
+      temporaryUsed[i] = 1;
+      return;
+    }
   }
+  ::close(fd);
 }
 
 void forgetTemporary(const std::string &path) {
-  for (int i = 0; i < maxTemporaries; ++i)
-    if (temporaryUsed[i] && path == temporaryNames[i]) temporaryUsed[i] = 0;
+  for (int i = 0; i < maxTemporaries; ++i) {
+    if (!temporaryUsed[i] || path != temporaryNames[i]) continue;
+    temporaryUsed[i] = 0;
+    if (temporaryFds[i] >= 0) ::close(temporaryFds[i]);
+  }
 }
+
+}  // namespace
+
+int temporaryForWriting(const std::string &hostpath) {
+  for (int i = 0; i < maxTemporaries; ++i) {
+    // Handed over, not copied: a descriptor limit of ten still leaves room.
+    if (!temporaryUsed[i] || hostpath != temporaryNames[i] || temporaryFds[i] < 0) continue;
+    const int fd = temporaryFds[i];
+    temporaryFds[i] = -1;
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  return -1;
+}
+
+namespace {
 
 }  // namespace
 
@@ -71,6 +99,14 @@ void removeTemporaries() {
 std::FILE *fopen(const char *dospath, const char *mode) {
   std::string path;
   if (toHost(dospath, path) != 0) return nullptr;
+  if (mode[0] == 'w') {
+    const int fd = temporaryForWriting(path);
+    if (fd >= 0) {
+      std::FILE *fp = ::fdopen(fd, mode);
+      if (!fp) ::close(fd);
+      return fp;
+    }
+  }
   // The shell's own files (scripts, captures, redirections of built-ins)
   // never reach a child; a redirection for a child dup2s the descriptor.
   std::FILE *fp = std::fopen(path.c_str(), mode);
@@ -136,22 +172,22 @@ int linkStatus(const char *dospath, std::string &target, std::time_t &mtime) {
   return 0;
 }
 
-int tmpnam(std::string &bare) {
+int tmpnam(std::string &dospath) {
   const char *dir = std::getenv("TEMP");
   if (dir == nullptr || *dir == '\0') dir = std::getenv("TMP");
-  if (dir == nullptr || *dir == '\0') dir = ".";  // the caller uses the bare name then
+  if (dir == nullptr || *dir == '\0') dir = ".";
   std::string path;
   if (toHost(dir, path) != 0) return -1;
   static const char stem[] = "tovXXXXXX";
   if (path.back() != '/') path += '/';
   path += stem;
   // mkstemp creates the file with O_EXCL, so the name is ours alone.
-  const int fd = ::mkstemp(path.data());
+  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) return -1;
   ::fchmod(fd, 0600);
-  ::close(fd);
-  rememberTemporary(path);
-  bare = path.substr(path.size() - (sizeof stem - 1));
+  rememberTemporary(path, fd);
+  // The name of the file made, wherever TEMP points ("D:" is D's current directory).
+  toDos(path.c_str(), dospath);
   return 0;
 }
 

@@ -82,13 +82,17 @@ int linkStatus(const char *dospath, std::string &target, std::time_t &mtime);
 int umask(int mask);
 
 // Temporary file: a fresh name in the directory of TEMP, else TMP, created at
-// once, empty, mode 0600, exclusively. `bare` receives the name without any
-// directory (the caller joins it to TEMP/TMP); -1 when nothing could be made.
-int tmpnam(std::string &bare);
+// once, empty, mode 0600, exclusively. dospath receives its full name; -1
+// when nothing could be made. The first fopen for writing (or capture) of
+// that name writes through the descriptor that made it.
+int tmpnam(std::string &dospath);
+// The descriptor that made the temporary file of that host path, handed over
+// (once) and emptied; -1 when it is none of tmpnam's or was handed over.
+int temporaryForWriting(const std::string &hostpath);
 // Removes every file tmpnam made that remove has not; safe in a signal handler.
 void removeTemporaries();
 // A signal handler: removeTemporaries, then the signal's default action.
-// tmpnam installs it for SIGTERM, SIGHUP and SIGINT where they are at their
+// tmpnam installs it for SIGTERM, SIGHUP, SIGINT and SIGQUIT where they are at their
 // default action.
 [[noreturn]] void endWithTemporaries(int sig);
 

@@ -73,6 +73,7 @@ int loadHistory(History &history, const char *name) {
     return -1;
   }
   StreamReader file(fp);
+  file.setLongLineFate("skipped in the history file", true);
   history.read(file);
   std::fclose(fp);
   history.setFileMark(history.size());

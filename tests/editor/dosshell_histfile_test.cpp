@@ -171,3 +171,20 @@ TEST_F(HistFile, AMissingFileIsTheFirstStart) {
 }
 
 }  // namespace
+
+// A line too long for a string is skipped with a message that says so: a
+// history line is never run.
+TEST_F(HistFile, AnOverLongLineIsSkipped) {
+  std::string text = "before\n";
+  text.append(static_cast<std::size_t>(ZuString::maxLength) + 1, 'x');
+  text += "\nafter\n";
+  file("hist", text.c_str());
+  History loaded;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(loadHistory(loaded, dosName("hist").c_str()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tovdos: line longer than 67108864 bytes: skipped in the history file.\n");
+  ASSERT_EQ(loaded.size(), 2);
+  EXPECT_STREQ(loaded[0]->chars(), "before");
+  EXPECT_STREQ(loaded[1]->chars(), "after");
+}

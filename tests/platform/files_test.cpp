@@ -76,9 +76,11 @@ TEST_F(FilesTest, TemporaryNamesAreFreshPrivateFiles) {
   setenv("TMP", at("tmp").c_str(), 1);
   std::set<std::string> seen;
   for (int i = 0; i < 20; ++i) {
-    std::string bare;
-    ASSERT_EQ(host::tmpnam(bare), 0);
-    EXPECT_EQ(bare.find_first_of("/\\"), std::string::npos) << bare;
+    std::string made;
+    ASSERT_EQ(host::tmpnam(made), 0);
+    // The full name of the file made, in the directory asked for.
+    ASSERT_EQ(made.rfind(dosAt("temp") + "\\", 0), 0u) << made;
+    const std::string bare = made.substr(dosAt("temp").size() + 1);
     EXPECT_TRUE(seen.insert(bare).second) << "again: " << bare;
     struct stat sb;
     ASSERT_EQ(::stat(at("temp/" + bare).c_str(), &sb), 0) << bare;
@@ -88,9 +90,23 @@ TEST_F(FilesTest, TemporaryNamesAreFreshPrivateFiles) {
   }
 
   unsetenv("TEMP");                     // TMP next, in host form
+  std::string made, host;
+  ASSERT_EQ(host::tmpnam(made), 0);
+  ASSERT_EQ(host::toHost(made.c_str(), host), 0);
+  EXPECT_EQ(host.rfind(at("tmp/"), 0), 0u) << host;
+  EXPECT_EQ(::access(host.c_str(), F_OK), 0);
+
+  // Written through the descriptor that made it: a name pointed elsewhere
+  // meanwhile (a link planted in a shared directory) gets nothing.
+  ASSERT_EQ(::unlink(host.c_str()), 0);
+  ASSERT_EQ(::symlink(at("victim").c_str(), host.c_str()), 0);
+  std::FILE *fp = host::fopen(made.c_str(), "w");
+  ASSERT_NE(fp, nullptr);
+  std::fputs("secret\n", fp);
+  std::fclose(fp);
+  EXPECT_NE(::access(at("victim").c_str(), F_OK), 0);
+  host::remove(made.c_str());
   std::string bare;
-  ASSERT_EQ(host::tmpnam(bare), 0);
-  EXPECT_EQ(::access(at("tmp/" + bare).c_str(), F_OK), 0);
 
   setenv("TEMP", dosAt("no-such-dir").c_str(), 1);
   EXPECT_EQ(host::tmpnam(bare), -1);

@@ -82,6 +82,8 @@ struct Options {
   long fileSize = -1;        // RLIMIT_FSIZE in bytes, SIGXFSZ ignored: a write past it fails (EFBIG)
   bool asNobody = false;     // drop root to the user nobody (exit 125 when that fails)
   std::vector<std::string> env;   // more NAME=VALUE
+  std::string dir;                // where it starts, when not the scratch directory
+  std::string program;            // a name searched along the PATH of env, for the built one
 };
 
 // One tovdos started in the scratch directory with a pipe as its standard
@@ -116,17 +118,29 @@ class Child {
         ::setrlimit(RLIMIT_NOFILE, &lim);
       }
       if (o.asNobody && (::setgid(nobodyUid()) != 0 || ::setuid(nobodyUid()) != 0)) ::_exit(125);
-      if (::chdir(s.dir.c_str()) != 0) ::_exit(124);
+      if (::chdir(o.dir.empty() ? s.dir.c_str() : o.dir.c_str()) != 0) ::_exit(124);
       std::vector<std::string> words{"tovdos"};
       words.insert(words.end(), args.begin(), args.end());
       std::vector<char *> argv;
       for (std::string &w : words) argv.push_back(w.data());
       argv.push_back(nullptr);
       std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + s.dir, "TMP=" + (s / "tmp"), "LANG=C"};
-      env.insert(env.end(), o.env.begin(), o.env.end());
+      for (const std::string &more : o.env) {   // one given here replaces the default
+        const std::string name = more.substr(0, more.find('=') + 1);
+        bool replaced = false;
+        for (std::string &e : env)
+          if (e.rfind(name, 0) == 0) e = more, replaced = true;
+        if (!replaced) env.push_back(more);
+      }
       std::vector<char *> envp;
       for (std::string &e : env) envp.push_back(e.data());
       envp.push_back(nullptr);
+      if (!o.program.empty()) {
+        for (const std::string &e : env)
+          if (e.rfind("PATH=", 0) == 0) ::setenv("PATH", e.c_str() + 5, 1);
+        ::execvpe(o.program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+      }
       ::execve(ptyh::tovdos().c_str(), argv.data(), envp.data());
       ::_exit(127);
     }

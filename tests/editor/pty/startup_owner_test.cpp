@@ -18,9 +18,7 @@ TEST(StartupOwner, AnotherUsersScriptIsNotRun) {
     Scratch s;
     faultrun::spit(s / "_tovmel", "print ran\n");
     ASSERT_EQ(::chown((s / "_tovmel").c_str(), planted ? faultrun::nobodyUid() : 0, 0), 0);
-    faultrun::Options o;
-    o.env = {"HOME=" + (s / "home")};
-    Child r(s, {}, o);
+    Child r(s, {});   // started in the home directory, where no trust is asked
     ASSERT_TRUE(r.wait());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out().find("ran\n") != std::string::npos, !planted) << r.out();
