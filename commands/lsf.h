@@ -14,7 +14,7 @@ enum ZuCompareType { BY_NAME = 0, BY_TIME = 1, BY_SIZE = 2 };
 class ZuFileComparer : public ZuComparer {
  public:
   ZuFileComparer() = default;
-  ZuFileComparer(int reverse, ZuCompareType type) : type(type), reverse(reverse) {}
+  ZuFileComparer(int rev, ZuCompareType by) : type(by), reverse(rev) {}
   int operator()(const ZuObject *a, const ZuObject *b) override;
   void set_reverse(int r) { reverse = r; }
   void set_type(ZuCompareType t) { type = t; }

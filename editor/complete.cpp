@@ -425,13 +425,13 @@ GetLine::Status GetLine::complete_vzlike(int direction) {
     refresh();
   };
 
-  const int width = comp.maxlen() + 1;
+  const int cell = comp.maxlen() + 1;
   int seal = 0;
   int key;
   for (;;) {
     const ZuString &cand = comp.text(index);
     ZuString text(n < cand.length() ? cand.chars() + n : "");
-    for (int k = Completion::columns(cand); k < width; ++k) text << ' ';
+    for (int k = Completion::columns(cand); k < cell; ++k) text << ' ';
     text << '[';
     text.addValueOf(index + 1) << '/';
     text.addValueOf(total) << ']';

@@ -202,11 +202,11 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString 
   // arguments get them as plain text, a back-quote in them not run.
   args.splitTo(left, right, "|");
   if (!right.empty()) {
-    const ZuString command(right.chars() + (right.at(0) == '&' ? 1 : 0));
-    PipeWriter *pipe = new PipeWriter(command);
+    const ZuString program(right.chars() + (right.at(0) == '&' ? 1 : 0));
+    PipeWriter *pipe = new PipeWriter(program);
     if (!pipe->ok()) {
       std::fflush(stderr);
-      ZuString shown(command);
+      ZuString shown(program);
       stripDataMarks(shown);
       std::perror(shown.chars());
       delete pipe;

@@ -17,7 +17,7 @@ class NullWriter : public Writer {
 // Forwards to whatever writer a slot holds at the moment of each write.
 class WriterClone : public Writer {
  public:
-  explicit WriterClone(Writer **slot) : slot(slot) {}
+  explicit WriterClone(Writer **target) : slot(target) {}
   Writer &write(char c) override { (*slot)->write(c); return *this; }
   Writer &write(const char *s) override { (*slot)->write(s); return *this; }
   bool forwardsTo(Writer *const *s) const { return slot == s; }

@@ -76,7 +76,7 @@ class ZuHash : public ZuObject {
     int index = -1;
   };
 
-  constexpr explicit ZuHash(int size = 256) : size(size) {}
+  constexpr explicit ZuHash(int buckets = 256) : size(buckets) {}
   ZuHash(const ZuHash &other);
   ZuHash &operator=(const ZuHash &) = delete;
   ~ZuHash() override;

@@ -116,8 +116,8 @@ class Terminal {
 
 class KeyScript : public GetLine {
  public:
-  KeyScript(const uint8_t *data, size_t size, int width, bool wraps)
-      : data(data), size(size), editWidth(width), wraps(wraps) {}
+  KeyScript(const uint8_t *keys, size_t count, int columns, bool wrapping)
+      : data(keys), size(count), editWidth(columns), wraps(wrapping) {}
 
   // Killing and yanking doubles a line in two keys: past 64K cells the
   // keys end, or a few hundred keys would take minutes.

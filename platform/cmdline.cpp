@@ -152,10 +152,10 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
       continue;
     }
     if (!inData && c == '"') {
-      const bool command = wordStart && commandNext;
+      const bool quotedCommand = wordStart && commandNext;
       out += *p++;
       inDouble = true;
-      pathQuote = command;
+      pathQuote = quotedCommand;
       if (wordStart) {
         if (*p == dataBegin) {
           inData = true;
@@ -164,7 +164,7 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
         // A quoted DOS path is known by its form alone, never by asking
         // the file system: the command word, or a word that starts with a
         // drive. Other quoted text keeps its backslashes ("\bin\b").
-        if (rootPrefix(p, out, command, inData) || command) pathQuote = true;
+        if (rootPrefix(p, out, quotedCommand, inData) || quotedCommand) pathQuote = true;
       }
       wordStart = redirTarget = commandNext = false;
       continue;

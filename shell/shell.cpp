@@ -37,11 +37,11 @@ bool unwindingNow = false;
 
 }  // namespace
 
-TovdosShell::TovdosShell(TovdosShell *parent)
+TovdosShell::TovdosShell(TovdosShell *caller)
     : out_(new StreamWriter(stdout)),
       err_(new StreamWriter(stderr)),
       in_(new StreamReader(stdin)),
-      parent(parent) {}
+      parent(caller) {}
 
 TovdosShell::~TovdosShell() {
   delete out_;
@@ -179,8 +179,8 @@ namespace {
 // subroutine, whose commands replace their writers); all is put back after.
 class HandlesFollowWriters {
  public:
-  explicit HandlesFollowWriters(TovdosShell &shell)
-      : shell(shell), out(*shell.outSlot()), err(*shell.errSlot()),
+  explicit HandlesFollowWriters(TovdosShell &running)
+      : shell(running), out(*running.outSlot()), err(*running.errSlot()),
         moves(!isStandard(out, stdout) || !isStandard(err, stderr)) {
     if (moves) host::settleOutput();
     const auto *outClone = dynamic_cast<const WriterClone *>(out);
@@ -275,9 +275,9 @@ int TovdosShell::interpretNested(const ZuString &line) {
   return interpret(line);
 }
 
-int TovdosShell::interpret(const ZuString &command) {
+int TovdosShell::interpret(const ZuString &cmd) {
   if (NestingLevel::unwinding()) return 0;
-  const ZuString text(command);
+  const ZuString text(cmd);
   const char *s = text.chars();
   const int n = text.length();
   // Without either byte there is no "&&" or "||" to look for.

@@ -12,8 +12,8 @@ class VariableFilter : public ZuStrFilter {
   // foundation/quoting.h); for external command lines.
   // singleQuotes: a pair of single quotes protects its text (not in a
   // here-document, whose quotes are text).
-  explicit VariableFilter(TovdosShell &shell, bool marking = false, bool singleQuotes = true)
-      : shell(shell), marking(marking), singleQuotes(singleQuotes) {}
+  explicit VariableFilter(TovdosShell &running, bool marks = false, bool quotes = true)
+      : shell(running), marking(marks), singleQuotes(quotes) {}
   void filter(ZuString::Iter &it, ZuString &out) override;
   // False when filtering would give text back unchanged: it holds no "%" or
   // "$" (and no zero byte, where the walk stops).

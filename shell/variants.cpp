@@ -59,11 +59,11 @@ int ScriptShell::goLabel(ZuString &label) {
     if (readcommand(cmd) < 0) break;
     cmd.trim();
     if (cmd.at(0) != ':') continue;
-    ZuString label(cmd.chars() + 1);
-    label.trim();
-    label.downcase();   // as a label line records it
-    setLabel(label);
-    if (label == name) return 0;
+    ZuString seen(cmd.chars() + 1);
+    seen.trim();
+    seen.downcase();   // as a label line records it
+    setLabel(seen);
+    if (seen == name) return 0;
   }
   file.setpos(back);
   return -2;
@@ -81,7 +81,7 @@ void ScriptShell::shift() {
 
 OneLineShell::OneLineShell(const char *cmd) : TovdosShell(nullptr), commandLine(cmd) {}
 
-OneLineShell::OneLineShell(TovdosShell *parent, const ZuString &cmd) : TovdosShell(parent), commandLine(cmd) {}
+OneLineShell::OneLineShell(TovdosShell *caller, const ZuString &cmd) : TovdosShell(caller), commandLine(cmd) {}
 
 int OneLineShell::readline(ZuString &line) {
   if (commandLine.empty()) return -1;

@@ -20,7 +20,7 @@ namespace {
 
 class CaptureWriter : public Writer {
  public:
-  CaptureWriter(std::shared_ptr<std::string> s, bool tty = false) : text(std::move(s)), tty(tty) {}
+  CaptureWriter(std::shared_ptr<std::string> s, bool terminal = false) : text(std::move(s)), tty(terminal) {}
   Writer &write(char c) override {
     *text += c;
     return *this;
@@ -33,10 +33,10 @@ class CaptureWriter : public Writer {
 // Sets an environment variable for one test, or unsets it with null.
 class Env {
  public:
-  Env(const char *name, const char *value) : name(name) {
-    if (const char *old = std::getenv(name)) saved = old, had = true;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+  Env(const char *var, const char *value) : name(var) {
+    if (const char *old = std::getenv(var)) saved = old, had = true;
+    if (value) setenv(var, value, 1);
+    else unsetenv(var);
   }
   ~Env() {
     if (had) setenv(name.c_str(), saved.c_str(), 1);

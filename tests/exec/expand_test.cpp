@@ -18,7 +18,7 @@ namespace {
 
 class Recorder : public Writer {
  public:
-  explicit Recorder(std::string &text) : text(text) {}
+  explicit Recorder(std::string &into) : text(into) {}
   Writer &write(char c) override {
     text += c;
     return *this;

@@ -50,7 +50,8 @@ TEST(ZuString, AssignmentSharesAndSurvivesSelfAssignment) {
   ZuString b;
   b = a;
   EXPECT_EQ(a.chars(), b.chars());
-  b = b;
+  const ZuString &same = b;   // through a reference, as real code meets it
+  b = same;
   EXPECT_EQ(text(b), "abc");
   a = a.chars() + 1;   // source inside the old text
   EXPECT_EQ(text(a), "bc");

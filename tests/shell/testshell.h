@@ -10,8 +10,8 @@
 
 class TestShell : public TovdosShell {
  public:
-  explicit TestShell(std::vector<std::string> lines = {}, TovdosShell *parent = nullptr)
-      : TovdosShell(parent), lines(std::move(lines)) {}
+  explicit TestShell(std::vector<std::string> script = {}, TovdosShell *caller = nullptr)
+      : TovdosShell(caller), lines(std::move(script)) {}
 
   int readline(ZuString &line) override {
     const ZuString *top = topPrompt();
