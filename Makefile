@@ -4,8 +4,11 @@ JOBS  ?= $(shell nproc)
 
 PREFIX  ?= /usr/local
 DESTDIR ?=
+# ON in CI: any compiler warning fails the build.
+WERROR  ?= OFF
 
-.PHONY: all build run test bench check-asan check-valgrind fuzz clean install uninstall docs-images
+.PHONY: all build run test bench check-asan check-clang check-valgrind fuzz clean install uninstall \
+  package docs-images
 
 all: build
 
@@ -14,7 +17,7 @@ DEPS = bash .ci/deps
 
 build:
 	@$(DEPS) test
-	@cmake -S . -B $(BUILD) -DTOVDOS_TESTS=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DTOVDOS_TESTS=ON -DTOVDOS_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Only the program, without the test libraries. The build log goes to a file
@@ -36,24 +39,28 @@ test: build
 docs-images: build
 	TOVDOS_WRITE_IMAGES=1 $(BUILD)/tests/pty/pty_tests --gtest_filter='Pictures/DocImages.*'
 
+# Installing builds the program as needed but installs no packages: what
+# the build lacks is for make run or make test to bring (or the user).
 install:
-	@$(DEPS) shell
-	@cmake -S . -B $(BUILD) -DTOVDOS_TESTS=OFF >/dev/null
+	@cmake -S . -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target tovdos
-	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man1
-	install -m 755 $(BUILD)/tovdos $(DESTDIR)$(PREFIX)/bin/tovdos
-	install -m 644 doc/tovdos.1 $(DESTDIR)$(PREFIX)/share/man/man1/tovdos.1
-	install -d $(DESTDIR)$(PREFIX)/share/doc/tovdos
-	install -m 644 doc/guide.md doc/cheatsheet.md doc/_tovmel.sample $(DESTDIR)$(PREFIX)/share/doc/tovdos/
-	install -d $(DESTDIR)$(PREFIX)/share/doc/tovdos/images
-	install -m 644 doc/images/*.svg $(DESTDIR)$(PREFIX)/share/doc/tovdos/images/
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# Removes what make install with the same PREFIX and DESTDIR put in place:
+# the list comes from installing into a scratch directory.
 uninstall:
-	rm -f $(DESTDIR)$(PREFIX)/bin/tovdos $(DESTDIR)$(PREFIX)/share/man/man1/tovdos.1 \
-	  $(DESTDIR)$(PREFIX)/share/doc/tovdos/guide.md $(DESTDIR)$(PREFIX)/share/doc/tovdos/cheatsheet.md \
-	  $(DESTDIR)$(PREFIX)/share/doc/tovdos/_tovmel.sample
-	rm -f $(addprefix $(DESTDIR)$(PREFIX)/share/doc/tovdos/images/,$(notdir $(wildcard doc/images/*.svg)))
-	rmdir $(DESTDIR)$(PREFIX)/share/doc/tovdos/images $(DESTDIR)$(PREFIX)/share/doc/tovdos 2>/dev/null || true
+	@cmake -S . -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tovdos
+	@stage=$$(mktemp -d) && trap 'rm -rf "$$stage"' EXIT && \
+	  DESTDIR="$$stage" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null && \
+	  (cd "$$stage" && find . ! -type d) | while IFS= read -r f; do rm -fv "$(DESTDIR)$${f#.}"; done
+	@rmdir "$(DESTDIR)$(PREFIX)/share/doc/tovdos/images" "$(DESTDIR)$(PREFIX)/share/doc/tovdos" 2>/dev/null || true
+
+# A Debian package of the same files under /usr, in $(BUILD)/.
+package:
+	@cmake -S . -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tovdos
+	cd $(BUILD) && cpack -G DEB
 
 # Release build; the micro benchmarks, then tovdos beside dash, bash and GNU ls.
 bench:
@@ -65,9 +72,17 @@ bench:
 
 check-asan:
 	@$(DEPS) test
-	@cmake -S . -B build-asan -DTOVDOS_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DTOVDOS_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-asan -DTOVDOS_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DTOVDOS_SANITIZE=ON \
+	  -DTOVDOS_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# Everything built again with clang++, warnings as errors (where clang++ is installed).
+check-clang:
+	@if command -v clang++ >/dev/null; then \
+	  cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DTOVDOS_TESTS=ON -DTOVDOS_STATIC=OFF \
+	    -DTOVDOS_WERROR=ON >/dev/null && cmake --build build-clang -j $(JOBS); \
+	else echo "clang++ is not installed: the clang build is left out"; fi
 
 # The end-to-end cases with tovdos under valgrind: any memory error or
 # definite leak fails the case.
@@ -106,4 +121,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf $(BUILD) build-bench build-asan build-fuzz build-valgrind
+	rm -rf $(BUILD) build-bench build-asan build-clang build-fuzz build-valgrind
