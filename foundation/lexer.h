@@ -12,7 +12,7 @@ class LineScanner {
  public:
   enum Kind { Char, Quote, Single, Mark };
 
-  LineScanner(const char *text, int n) : s(text), n(n) {}
+  LineScanner(const char *text, int length) : s(text), n(length) {}
   // Steps to the next piece: a character, a double quote, a whole
   // single-quoted span or a data mark. False at the end.
   bool next();
