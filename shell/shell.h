@@ -6,6 +6,46 @@
 // substitution, continuation, " ;" and "&" splitting) -> interpret ("&&",
 // "||") -> interpret1 (drive letters, labels, background, pipeline segments,
 // aliases, extension associations) -> interpret2 (variables, dispatch).
+//
+// The names of the interpreter, and where each lives:
+//   TovdosShell        one running shell: its line source, writers and status
+//   mainloop           reads and runs commands until the source ends or exit
+//   readcommand        the next command from the line source (readcommand.cpp)
+//   preprocessHistory  "!" substitution against the history (editor/history.cpp)
+//   brace_expand       the brace groups of a line (exec/backquote.cpp)
+//   interpret          a command cut at "&&" and "||"
+//   interpret1         drive letters, labels, background, segments, aliases,
+//                      associations
+//   interpret2         variables, then the dispatch to a built-in, a
+//                      subroutine or a program
+//   command            the command table, name to TovdosCommand; the program
+//                      fills it (commands/builtins.cpp)
+//   aliases, functions the alias texts; the subroutine bodies (BufferedShell)
+//   VariableFilter     %NAME% and $NAME in a line (variables.cpp)
+//   shell4             the expansion and redirection stage (exec/shell4.cpp):
+//   explode4internal     a built-in's arguments expanded, its redirections
+//                        and bar installed
+//   explode4external     an external line expanded: the command word's path,
+//                        folder abbreviations, back-quotes, here-documents
+//   doHereDocument       a "<<" document read into a temporary file
+//   captureBackquote   a back-quoted command run by this shell, its output
+//                      captured (exec/backquote.cpp)
+//   fnexplode          a wildcard word to the names it matches (fs/wildcard.cpp)
+//   mySystem           an external line run: by sh, or with "standalone" by
+//                      the own runner (exec/mysystem.cpp)
+//   splitStages, runStage  the own runner's pipeline stages; one stage with
+//                      its redirections (exec/mysystem.cpp)
+//   Redirect           a standard handle pointed at a file for one program
+//                      (io/writer.cpp)
+//   readWord, readNextWord, skipSpc, enquote, dequote
+//                      words and quotes (words.cpp)
+//   ScriptShell, OneLineShell  a script file; one line given as text
+//                      (variants.cpp)
+//   BufferedShell      the body of a loop or subroutine (bufshell.cpp)
+//   InteractiveShell   the keyboard shell, with DosShell as its editor
+//                      (interactive.cpp)
+//   DosShell           the editor's front end: the prompt and its "$"
+//                      escapes, the command-name candidates (dosshell.cpp)
 #pragma once
 
 #include <functional>
