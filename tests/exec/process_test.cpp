@@ -16,6 +16,21 @@
 
 namespace {
 
+// Asks host::reapChildren again until it has collected pid (-1: every
+// child), for at most ten seconds. Nothing is collected here: waitid only
+// looks.
+bool reapedInTime(pid_t pid) {
+  for (int waited = 0; waited < 10000; waited += 10) {
+    host::reapChildren();
+    siginfo_t info{};
+    if (waitid(pid < 0 ? P_ALL : P_PID, pid < 0 ? 0 : pid, &info, WEXITED | WNOHANG | WNOWAIT) < 0 &&
+        errno == ECHILD)
+      return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,10 +161,7 @@ TEST_F(ProcessTest, StartRunsInTheBackgroundAndIsReaped) {
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "[]");   // standard input was /dev/null
-  usleep(50000);
-  host::reapChildren();
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);   // nothing left to reap
-  EXPECT_EQ(errno, ECHILD);
+  EXPECT_TRUE(reapedInTime(-1)) << "a child is left to reap";
   EXPECT_EQ(host::system("start"), 0);
 }
 
@@ -185,9 +197,7 @@ TEST_F(ProcessTest, SpawnStatusPathsAndFailures) {
   const char *sleeper[] = {"sh", "-c", "exit 0", nullptr};
   const int pid = host::spawnvp(1, "sh", sleeper);
   EXPECT_GT(pid, 0);
-  usleep(100000);
-  host::reapChildren();
-  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+  EXPECT_TRUE(reapedInTime(pid));
 }
 
 TEST_F(ProcessTest, PopenBothWays) {
@@ -208,9 +218,9 @@ TEST_F(ProcessTest, PopenBothWays) {
   std::getline(result, line);
   EXPECT_EQ(line, "HELLO");
   // Writing into a program that has ended fails instead of killing us.
+  // (More than a pipe holds: the writes outlast the program however late it ends.)
   std::FILE *gone = host::popen("exit 0", "w");
   ASSERT_NE(gone, nullptr);
-  usleep(50000);
   for (int i = 0; i < 100000; ++i) std::fputs("data\n", gone);
   host::pclose(gone);
 }

@@ -11,14 +11,18 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -50,6 +54,60 @@ std::string findProgram(const std::string &name, const std::string &path) {
 }  // namespace
 
 std::string tovdos() { return TOVDOS_BINARY; }
+
+namespace {
+
+// Each process of /proc: its directory, state and parent.
+template <typename Fn>
+void eachProcess(Fn fn) {
+  DIR *d = opendir("/proc");
+  if (!d) return;
+  while (dirent *e = readdir(d)) {
+    const std::string dir = std::string("/proc/") + e->d_name;
+    std::ifstream in(dir + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) != 2) continue;
+    fn(dir, state, ppid);
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+int runningChildren(pid_t pid, const std::string &command) {
+  int n = 0;
+  eachProcess([&](const std::string &dir, char state, int ppid) {
+    if (ppid != pid || state == 'Z') return;
+    std::ifstream in(dir + "/cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char &c : line)
+      if (c == '\0') c = ' ';
+    if (line.find(command) != std::string::npos) ++n;
+  });
+  return n;
+}
+
+long cpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const size_t paren = stat.rfind(')');
+  if (paren == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(paren + 2));
+  std::string field;
+  long utime = -1, stime = -1;
+  // Fields 14 and 15 of the line; the ones after the name start at 3.
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) stime = std::atol(field.c_str());
+  }
+  return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
 
 int zombieChildren(pid_t pid) {
   DIR *d = opendir("/proc");
@@ -224,7 +282,9 @@ testing::AssertionResult PtySession::waitUntil(const std::function<bool()> &done
     if (left == 0)
       return testing::AssertionFailure() << "timed out after " << timeoutMs << " ms waiting for " << what
                                          << "\n" << describe();
-    pump(left);
+    // In slices: a condition that no output announces (a terminal mode, a
+    // child process) is seen soon after it holds.
+    pump(std::min(left, 20));
   }
 }
 

@@ -45,6 +45,11 @@ std::string tovdos();
 // Children of pid that have ended and were not waited for (from /proc); -1
 // when /proc cannot be read.
 int zombieChildren(pid_t pid);
+// Children of pid that are still running and whose command line (its words
+// joined by blanks) holds command; "" counts every running child.
+int runningChildren(pid_t pid, const std::string &command = "");
+// The CPU time pid has used, in clock ticks; -1 when it cannot be read.
+long cpuTicks(pid_t pid);
 
 inline constexpr int kTimeoutMs = 10000;
 

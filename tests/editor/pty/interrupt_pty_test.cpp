@@ -25,6 +25,15 @@ testing::AssertionResult waitForCommandMode(PtySession &s) {
       "the terminal in its normal mode (a command running)");
 }
 
+// The shell has spent a tenth of a second of CPU time on the command it runs
+// (a loop of built-ins): it is well inside it, however loaded the machine.
+testing::AssertionResult waitForWork(PtySession &s) {
+  const long from = ptyh::cpuTicks(s.pid());
+  const long tenth = ::sysconf(_SC_CLK_TCK) / 10;
+  return s.waitUntil([&] { return ptyh::cpuTicks(s.pid()) >= from + tenth; },
+                     "a tenth of a second of CPU time in the command");
+}
+
 // Starts the shell with prompt "$ ", runs `line` (which does not end by
 // itself), types Ctrl-C and checks that the prompt comes back and works.
 void stopsWithCtrlC(const std::string &setup, const std::string &line,
@@ -39,7 +48,7 @@ void stopsWithCtrlC(const std::string &setup, const std::string &line,
   ASSERT_TRUE(s.send(line + key::Enter));
   ASSERT_TRUE(s.waitForOutput("\n", mark));
   ASSERT_TRUE(waitForCommandMode(s));
-  ::usleep(200 * 1000);   // well inside the loop
+  ASSERT_TRUE(waitForWork(s));   // well inside the loop
   ASSERT_TRUE(s.send(key::ctrl('c')));
   ASSERT_TRUE(s.waitForRawMode()) << "the prompt did not come back\n" << s.describe();
   ASSERT_TRUE(s.waitForOutput("^C", mark));
@@ -110,8 +119,12 @@ TEST(EndingSignals, AClosedOutputEndsTheShellAndRestoresTheTerminal) {
   ASSERT_TRUE(s.start({"/bin/sh", "-c", "'" + tovdos() + "' '-Dprompt=P$G' | head -n 1"}));
   ASSERT_TRUE(s.waitForText("tovdos"));
   ASSERT_TRUE(s.waitForRawMode());
-  ::usleep(200 * 1000);   // head has its line and is gone
-  ASSERT_TRUE(s.send("x"));
-  ASSERT_TRUE(s.waitExit(5000)) << "the shell did not end";
+  // head has its line and goes: each key echoed after that ends the shell.
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ASSERT_TRUE(s.send("x"));
+    ended = s.waitExit(100);
+  }
+  ASSERT_TRUE(ended || s.waitExit(5000)) << "the shell did not end";
   EXPECT_TRUE(s.terminalRestored());
 }

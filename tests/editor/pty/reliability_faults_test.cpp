@@ -232,8 +232,11 @@ TEST(Faults, ManyBackgroundCommandsLeaveNoZombies) {
   int zombies = -1;
   RunOptions o;
   o.during = [&](pid_t pid) {
-    // While the last program runs, every earlier child has long ended.
-    ::sleep(2);
+    // While the last program runs, every earlier child has ended.
+    for (int waited = 0; waited < 20000; waited += 10) {
+      if (ptyh::runningChildren(pid, "sleep 3") == 1 && ptyh::runningChildren(pid) == 1) break;
+      ::poll(nullptr, 0, 10);
+    }
     zombies = ptyh::zombieChildren(pid);
   };
   const RunResult r = runTovdos(s, {"-f", "bg.cmd"}, o);
@@ -273,7 +276,13 @@ TEST(Faults, CtrlCEndsTheRunningProgramNotTheShell) {
   const size_t mark = p.output().size();
   ASSERT_TRUE(p.send(std::string("sleep 30") + ptyh::key::Enter));
   ASSERT_TRUE(p.waitForOutput("\n", mark));
-  ::usleep(300 * 1000);   // the program is running, the terminal in its normal mode
+  ASSERT_TRUE(p.waitUntil([&] { return ptyh::runningChildren(p.pid(), "sleep 30") == 1; }, "sleep running"));
+  ASSERT_TRUE(p.waitUntil(
+      [&] {
+        struct termios t {};
+        return p.termios(t) && (t.c_lflag & ISIG);
+      },
+      "the terminal in its normal mode"));
   ASSERT_TRUE(p.send("\x03"));
   ASSERT_TRUE(p.waitForRawMode(5000)) << "the shell did not come back to its prompt";
   const size_t again = p.output().size();

@@ -100,7 +100,9 @@ TEST(SignalFaults, EndingSignalsStopARunawayLoopWithoutATerminal) {
     s.write("in.txt", "print started\nsource loop.cmd\n");
     const pid_t pid = startTovdos(s, {"-Dsavehist=hist.txt"}, "in.txt");
     ASSERT_TRUE(eventually([&] { return s.read("stdout.txt").find("started\n") != std::string::npos; }));
-    ::usleep(100 * 1000);
+    // Inside the loop: it has run for a tenth of a second of CPU time.
+    const long from = ptyh::cpuTicks(pid);
+    ASSERT_TRUE(eventually([&] { return ptyh::cpuTicks(pid) >= from + ::sysconf(_SC_CLK_TCK) / 10; }, 10000));
     ::kill(pid, sig);
     const int ws = waitFor(pid);
     ASSERT_NE(ws, -1) << "the shell did not end on signal " << sig;
@@ -118,7 +120,9 @@ TEST(SignalFaults, AClosedTerminalEndsARunawayLoop) {
   const size_t mark = p.output().size();
   ASSERT_TRUE(p.send(std::string("source loop.cmd") + ptyh::key::Enter));
   ASSERT_TRUE(p.waitForOutput("\n", mark));
-  ::usleep(200 * 1000);
+  const long from = ptyh::cpuTicks(p.pid());
+  ASSERT_TRUE(p.waitUntil([&] { return ptyh::cpuTicks(p.pid()) >= from + ::sysconf(_SC_CLK_TCK) / 10; },
+                          "the loop running"));
   p.hangup();
   ASSERT_TRUE(p.waitExit(5000)) << "the shell went on after its terminal closed";
   std::ifstream in(p.dir() + "/hist.txt");
