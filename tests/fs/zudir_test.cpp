@@ -220,11 +220,11 @@ TEST_F(ZuDirTest, TempNamesAreFreshPrivateFilesInTmp) {
   const std::string first = ZuDir::tempfn().chars();
   const std::string second = ZuDir::tempfn().chars();
   EXPECT_NE(first, second);
-  std::string dosDir;
-  host::toDos(dir.c_str(), dosDir);
+  std::string tmpDos;
+  host::toDos(dir.c_str(), tmpDos);
   for (const std::string &name : {first, second}) {
-    ASSERT_EQ(name.rfind(dosDir + "\\", 0), 0u) << name;
-    const std::string host = dir + "/" + name.substr(dosDir.size() + 1);
+    ASSERT_EQ(name.rfind(tmpDos + "\\", 0), 0u) << name;
+    const std::string host = dir + "/" + name.substr(tmpDos.size() + 1);
     struct stat st {};
     ASSERT_EQ(::stat(host.c_str(), &st), 0) << host;
     EXPECT_TRUE(S_ISREG(st.st_mode));
