@@ -28,7 +28,7 @@ struct Look {
 
 std::string color256(int n) {
   if (n < 16) return palette[n];
-  char buf[8];
+  char buf[32];   // room for three ints, whatever the compiler assumes of them
   if (n < 232) {
     static const int level[6] = {0, 95, 135, 175, 215, 255};
     n -= 16;
