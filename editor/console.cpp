@@ -6,6 +6,8 @@
 
 int Console::getkey() { return host::getkey(); }
 
+int Console::pastedByte() { return host::pastedByte(); }
+
 void Console::writeClipBoard(const char *s, int n) { host::clipboardWrite(s, n); }
 
 void Console::readClipBoard(ZuString &out) {

@@ -7,6 +7,7 @@
 class Console {
  public:
   static int getkey();
+  static int pastedByte();
   static void writeClipBoard(const char *s, int n);
   static void readClipBoard(ZuString &out);
   static void setConsoleTitle(const char *title);

@@ -275,24 +275,24 @@ GetLine::Status GetLine::vz_history(int key) {
 
 // ---- paste -----------------------------------------------------------------
 
-// What the terminal pastes is text: tabs, control characters and line
-// breaks go into the line as they came, and nothing runs before Enter.
+// What the terminal pastes is text: tabs, ESC, other control characters and
+// line breaks go into the line byte for byte, and nothing runs before Enter.
 GetLine::Status GetLine::paste(int) {
   std::string text;
   bool resized = false;
   for (;;) {
-    const int k = getkey();
+    const int k = pastedByte();
     if (k < 0 || k == host::pasteEndKey) break;
     if (k == host::resizeKey) {
       resized = true;
-    } else if (k >= host::unicodeKeyBase) {
+    } else if (k >= host::unicodeKeyBase) {   // a front end that hands keys
       char seq[4];
       const int n = ZuEncoding::encodeUtf8(static_cast<char32_t>(k - host::unicodeKeyBase), seq);
       text.append(seq, n);
     } else if (k > 0xFF && k <= 0xFFFF && (k >> 8) != 1) {
       text += static_cast<char>(k >> 8);
       text += static_cast<char>(k & 0xFF);
-    } else if (k > 0 && k <= 0xFF) {
+    } else if (k > 0 && k <= 0xFF) {   // a NUL cannot be part of a line
       if (k == '\r' || k == '\n') pastedBreaks = true;
       text += static_cast<char>(k);
     }

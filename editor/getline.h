@@ -67,6 +67,8 @@ class GetLine {
 
   // The console side, supplied by the front end.
   virtual int getkey() = 0;
+  // Inside a paste: the bytes as they came, up to the end mark (pasteEndKey).
+  virtual int pastedByte() { return getkey(); }
   virtual void putchr(int c) = 0;
   // A block of output at once (a listing): one write for a terminal that
   // would take it a line at a time.

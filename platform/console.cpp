@@ -34,7 +34,7 @@ int pending = -1;
 
 // Bytes read after the lead byte of a UTF-8 sequence that did not complete
 // it: they are keys of their own, read before the terminal again.
-unsigned char unread[4];
+unsigned char unread[16];
 int unreadCount = 0;
 int unreadNext = 0;
 
@@ -447,7 +447,40 @@ int utf8Key(int c) {
   return c;
 }
 
+// Bytes to be read again before those already waiting there.
+void unreadBytes(const unsigned char *b, int n) {
+  unsigned char rest[sizeof unread];
+  const int left = unreadCount - unreadNext;
+  for (int i = 0; i < left; ++i) rest[i] = unread[unreadNext + i];
+  unreadCount = 0;
+  unreadNext = 0;
+  for (int i = 0; i < n; ++i) unread[unreadCount++] = b[i];
+  for (int i = 0; i < left; ++i) unread[unreadCount++] = rest[i];
+}
+
 }  // namespace
+
+int pastedByte() {
+  const int c = readByte(-1, true);
+  if (c == RESIZED) {
+    windowResized();
+    return resizeKey;
+  }
+  if (c != ESC) return c;
+  // Only the end mark ends a paste; any other ESC is a byte of the text.
+  static const char endMark[] = "[201~";
+  unsigned char got[sizeof endMark - 1];
+  int n = 0;
+  while (n < static_cast<int>(sizeof got)) {
+    const int d = readByte(-1);
+    if (d < 0) break;
+    got[n++] = static_cast<unsigned char>(d);
+    if (d != static_cast<unsigned char>(endMark[n - 1])) break;
+  }
+  if (n == static_cast<int>(sizeof got) && got[n - 1] == '~') return pasteEndKey;
+  unreadBytes(got, n);
+  return ESC;
+}
 
 bool stdinIsTerminal() { return ::isatty(0); }
 

@@ -377,6 +377,9 @@ inline constexpr int resizeKey = 0x10000;
 inline constexpr int pasteStartKey = 0x10001;
 inline constexpr int pasteEndKey = 0x10002;
 int getkey();
+// Inside a paste: the next byte as it came, pasteEndKey at the end mark,
+// resizeKey, or -1 at end of input. Nothing is decoded as a key.
+int pastedByte();
 // Whether the terminal changed its size since the last call (SIGWINCH only
 // marks it); clears the mark.
 bool windowResized();

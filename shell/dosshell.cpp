@@ -23,6 +23,8 @@ int DosShell::getkey() {
   return Console::getkey();
 }
 
+int DosShell::pastedByte() { return Console::pastedByte(); }
+
 void DosShell::putchr(int c) { conOut.write(static_cast<char>(c)); }
 
 // A terminal's stream goes out a line at a time; whole lines that fit its

@@ -14,6 +14,7 @@ class DosShell : public GetLine {
   ~DosShell() override = default;
 
   int getkey() override;
+  int pastedByte() override;
   void putchr(int c) override;
   void putText(const char *s, int n) override;
   void putbs(int n) override;

@@ -51,6 +51,30 @@ TEST_F(PastePty, APasteIsTextUntilEnterRunsItsLines) {
   ASSERT_TRUE(editing(s, "print one \\"));
 }
 
+// ESC and the bytes after it are text inside a paste: they form no key
+// (Up, Alt-Enter, a cut-short end mark), and only the whole end mark ends it.
+TEST_F(PastePty, EscapeSequencesInAPasteAreText) {
+  ASSERT_TRUE(s.send(pasteStart + "set v=a\x1b[A\x1b\r\x1b[201x\x1b[20"));
+  ASSERT_TRUE(s.send("print b > canary.txt\x1b[B\x1bOM\x1b" + pasteEnd + "c"));
+  ASSERT_TRUE(editing(s, "set v=a^[[A^[^M^[[201x^[[20print b > canary.txt^[[B^[OM^[c"));
+  s.settle();
+  EXPECT_FALSE(exists(s, "canary.txt"));
+  ASSERT_TRUE(s.send(key::ctrl('c')));
+  ASSERT_TRUE(s.waitForRawMode());
+  // Enter runs the pasted lines as they came.
+  ASSERT_TRUE(s.send(pasteStart + "set v=a\x1b\rprint b > canary.txt" + pasteEnd));
+  ASSERT_TRUE(editing(s, "set v=a^[^Mprint b > canary.txt"));
+  s.settle();
+  EXPECT_FALSE(exists(s, "canary.txt"));
+  ASSERT_TRUE(s.send(key::Enter));
+  ASSERT_TRUE(s.waitUntil([&] { return exists(s, "canary.txt"); }, "the second line run"));
+  ASSERT_TRUE(s.waitForRawMode());
+  ASSERT_TRUE(s.send(key::Up));
+  ASSERT_TRUE(editing(s, "print b > canary.txt"));
+  ASSERT_TRUE(s.send(key::Up));
+  ASSERT_TRUE(editing(s, "set v=a^["));
+}
+
 TEST_F(PastePty, CtrlCDropsAPasteAndTheModeIsOffForProgramsAndAtTheEnd) {
   ASSERT_TRUE(s.send(pasteStart + "print y > canary.txt\rprint z > canary2.txt" + pasteEnd));
   ASSERT_TRUE(editing(s, "print y > canary.txt^Mprint z > canary2.txt"));
