@@ -269,5 +269,8 @@ void GetLine::refreshRows() {
 void GetLine::leaveLine() {
   if (!wrapping()) return;
   const int end = static_cast<int>(drawn.size());
-  if (drawnCursor != end) moveRowsTo(end);
+  // A line that fills its last row: the line break that follows makes the
+  // row below, so the cursor stays on the last row instead of wrapping.
+  const int to = end > 0 && (firstColumn() + end) % rowWidth == 0 ? end - 1 : end;
+  if (drawnCursor != to) moveRowsTo(to);
 }

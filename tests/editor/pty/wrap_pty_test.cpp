@@ -88,4 +88,32 @@ TEST_F(WrapPty, AResizeLaysTheRowsOutAgain) {
   ASSERT_TRUE(s.waitUntil([&] { return s.screen().line(row) == "bcdefghij\xe3\x81\x8bZend"; }, "typed at the cursor"));
 }
 
+// A line that fills its last row exactly: after Enter its output starts on
+// the row right below, wherever the cursor was.
+TEST(WrapPtyFull, ALineThatFillsItsLastRowLeavesNoEmptyRow) {
+  const std::string wide = "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\xe3\x81\x88\xe3\x81\x8a";  // あいうえお
+  const struct { std::string text, keys; int rows; std::string out; } cases[] = {
+      {"print 012345678901", "", 1, "012345678901"},
+      {"print 01234567890123456789012345678901", "", 2, "01234567890123456789"},
+      {"print 01234567890123456789012345678901", std::string(key::Left) + key::Left, 2, "01234567890123456789"},
+      {"print 01234567 " + wide + "abcdefghijkl", "", 2, "01234567 " + wide + "a"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    PtySession s;
+    Options opt;
+    opt.cols = 20;
+    opt.rows = 12;
+    opt.env = {"LANG=C.UTF-8"};
+    ASSERT_TRUE(startShell(s, {"-Dprompt=$$ ", "-Dwrap"}, opt));
+    const int top = s.screen().cursorRow();
+    ASSERT_TRUE(s.send(c.text + c.keys));
+    s.settle();
+    const size_t mark = s.output().size();
+    ASSERT_TRUE(s.send(key::Enter));
+    ASSERT_TRUE(s.waitForOutput("\n$ ", mark));
+    EXPECT_EQ(s.screen().line(top + c.rows), c.out);
+  }
+}
+
 }  // namespace
