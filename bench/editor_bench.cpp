@@ -63,7 +63,7 @@ BENCHMARK(BM_TypingIntoALongLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 // Ctrl-R, then text that only the oldest of a million entries holds, Ctrl-R
 // again (no older one), Escape: six keys per round. Arg 0: letters that no
 // other entry has (runs of entries are passed over whole); 1: letters that
-// every entry has, but not together (each entry is read: the slow case).
+// every entry has, but not together (only their pairs pass the runs over).
 void BM_SearchAMillionEntries(benchmark::State &state) {
   static KeyedEditor *ed = [] {
     KeyedEditor *e = new KeyedEditor;

@@ -249,7 +249,12 @@ class GetLine {
   int seekHolding(int from, int step, const std::string &query) const;
   static constexpr int searchBlock = 256;
   using ByteSet = std::array<std::uint64_t, 4>;
-  mutable std::vector<ByteSet> searchBlocks;
+  using PairSet = std::array<std::uint64_t, 64>;   // 4096 bits, hashed
+  struct SearchBlock {
+    ByteSet bytes;
+    PairSet pairs;
+  };
+  mutable std::vector<SearchBlock> searchBlocks;
   void indexSearchBlocks() const;
   // What the last insert_last_word put in: the entry it came from, the cell
   // after it and its cells.

@@ -26,25 +26,38 @@ bool holds(const char *text, int n, const std::string &query) {
   }
 }
 
+// Which of the 4096 bits of a pair set stands for the bytes a, b.
+unsigned pairBit(unsigned char a, unsigned char b) {
+  return ((static_cast<std::uint32_t>(a) << 8 | b) * 2654435761u) >> 20;
+}
+
 }  // namespace
 
 // A million entries are too many to read at every key: each run of
-// searchBlock entries has the set of bytes its lines hold, and a run that
-// lacks a byte of the query is passed over whole. Entries before the one
-// being edited do not change; the sets are made as the search first needs
-// them and dropped when the history shrinks below them.
+// searchBlock entries has the set of bytes its lines hold and a hashed set
+// of the byte pairs next to each other in them, and a run that lacks a byte
+// or a pair of the query is passed over whole (text whose bytes are in every
+// line is seldom in every line as pairs). Entries before the one being
+// edited do not change; the sets are made as the search first needs them
+// and dropped when the history shrinks below them.
 void GetLine::indexSearchBlocks() const {
   const int complete = (history.size() - 1) / searchBlock;
   if (static_cast<int>(searchBlocks.size()) > complete) searchBlocks.clear();
   while (static_cast<int>(searchBlocks.size()) < complete) {
-    ByteSet set{};
+    SearchBlock block{};
     const int first = static_cast<int>(searchBlocks.size()) * searchBlock;
     for (int i = first; i < first + searchBlock; ++i) {
       int n = 0;
       const unsigned char *t = reinterpret_cast<const unsigned char *>(history.text(i, n));
-      for (int k = 0; k < n; ++k) set[t[k] >> 6] |= std::uint64_t{1} << (t[k] & 63);
+      for (int k = 0; k < n; ++k) {
+        block.bytes[t[k] >> 6] |= std::uint64_t{1} << (t[k] & 63);
+        if (k + 1 < n) {
+          const unsigned bit = pairBit(t[k], t[k + 1]);
+          block.pairs[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+        }
+      }
     }
-    searchBlocks.push_back(set);
+    searchBlocks.push_back(block);
   }
 }
 
@@ -52,23 +65,33 @@ void GetLine::indexSearchBlocks() const {
 // the line being edited: the first holding query, or -1.
 int GetLine::seekHolding(int from, int step, const std::string &query) const {
   const int last = history.size() - 2;
-  ByteSet wanted{};
-  for (const char c : query) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    wanted[b >> 6] |= std::uint64_t{1} << (b & 63);
+  SearchBlock wanted{};
+  for (size_t k = 0; k < query.size(); ++k) {
+    const unsigned char b = static_cast<unsigned char>(query[k]);
+    wanted.bytes[b >> 6] |= std::uint64_t{1} << (b & 63);
+    if (k + 1 < query.size()) {
+      const unsigned bit = pairBit(b, static_cast<unsigned char>(query[k + 1]));
+      wanted.pairs[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    }
   }
+  // Only the words the query sets are compared.
+  std::vector<int> pairWords;
+  for (int w = 0; w < 64; ++w)
+    if (wanted.pairs[w]) pairWords.push_back(w);
+  const auto lacks = [&](const SearchBlock &has) {
+    for (int w = 0; w < 4; ++w)
+      if (wanted.bytes[w] & ~has.bytes[w]) return true;
+    for (const int w : pairWords)
+      if (wanted.pairs[w] & ~has.pairs[w]) return true;
+    return false;
+  };
   indexSearchBlocks();
   const int indexed = static_cast<int>(searchBlocks.size());
   for (int i = from; i >= 0 && i <= last;) {
     const int block = i / searchBlock;
-    if (block < indexed) {
-      const ByteSet &has = searchBlocks[block];
-      bool all = true;
-      for (int w = 0; w < 4; ++w) all = all && (wanted[w] & ~has[w]) == 0;
-      if (!all) {
-        i = step < 0 ? block * searchBlock - 1 : (block + 1) * searchBlock;
-        continue;
-      }
+    if (block < indexed && lacks(searchBlocks[block])) {
+      i = step < 0 ? block * searchBlock - 1 : (block + 1) * searchBlock;
+      continue;
     }
     int n = 0;
     const char *t = history.text(i, n);

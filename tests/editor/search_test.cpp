@@ -63,8 +63,9 @@ TEST(Search, EscapeAndCtrlGGoBackAndOtherKeysEditTheLineFound) {
   EXPECT_EQ(line.length(), 0);
 }
 
-// Runs of entries whose lines lack a byte of the text are passed over: the
-// matches at both ends of the runs are still found, in order.
+// Runs of entries whose lines lack a byte or a pair of bytes of the text
+// are passed over: the matches at both ends of the runs are still found, in
+// order ("ri": bytes every line has, together only in a few).
 TEST(Search, ALongHistoryIsSearchedOverItsRuns) {
   struct Row {
     std::vector<int> keys;
@@ -75,12 +76,17 @@ TEST(Search, ALongHistoryIsSearchedOverItsRuns) {
       {{CTRL_R, 'q', 'z', CTRL_R, CTRL_R, CTRL_S}, "qz next"},
       {{CTRL_R, 'q', 'z', CTRL_R, CTRL_R, CTRL_R, CTRL_R}, "qz first"},
       {{CTRL_R, 'd', 'i', 'r', ' ', '3', CTRL_R}, "dir 398"},
+      {{CTRL_R, 'r', 'i'}, "rid three"},
+      {{CTRL_R, 'r', 'i', CTRL_R}, "rid two"},
+      {{CTRL_R, 'r', 'i', CTRL_R, CTRL_R}, "rid one"},
+      {{CTRL_R, 'r', 'i', CTRL_R, CTRL_R, CTRL_S}, "rid two"},
   };
   for (const Row &r : table) {
     ScriptedLine ed;
     for (int i = 0; i < 700; ++i) {
       const std::string line = i == 0 ? "qz first" : i == 255 ? "qz edge" : i == 256 ? "qz next"
-                             : i == 699 ? "qz last" : "dir " + std::to_string(i);
+                             : i == 699 ? "qz last" : i == 100 ? "rid one" : i == 511 ? "rid two"
+                             : i == 512 ? "rid three" : "dir " + std::to_string(i);
       ed.history << line.c_str();
     }
     std::vector<int> keys = r.keys;
