@@ -77,14 +77,26 @@ void eachProcess(Fn fn) {
   closedir(d);
 }
 
+// The whole of a /proc file, or what was read before the process went away
+// (a stream would throw on the failed read).
+std::string procFile(const std::string &path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
+}
+
 }  // namespace
 
 int runningChildren(pid_t pid, const std::string &command) {
   int n = 0;
   eachProcess([&](const std::string &dir, char state, int ppid) {
     if (ppid != pid || state == 'Z') return;
-    std::ifstream in(dir + "/cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string line = procFile(dir + "/cmdline");
     for (char &c : line)
       if (c == '\0') c = ' ';
     if (line.find(command) != std::string::npos) ++n;
