@@ -130,6 +130,10 @@ int openRegular(const char *dospath, std::FILE *&fp);
 // written, into the file itself. 0, -1 with errno and the file as it was, or
 // NOT_REGULAR.
 int appendShared(const char *dospath, const std::string &lines, long keep);
+// Completes a rewrite in place that a shell killed half-way left in its
+// journal, so that the file holds the whole new content before it is read.
+// 0 (also when there is nothing to do), or -1 with errno.
+int finishShared(const char *dospath);
 
 // Replaces the whole content of a small file (created 0600 when missing)
 // under the same lock and by the same rename as appendShared: edit gets the

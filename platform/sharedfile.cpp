@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "platform/host.h"
@@ -181,12 +182,109 @@ int replaceByRename(const std::string &path, int fd, const struct ::stat &old, o
   return 0;
 }
 
-// The directory cannot be written but the file can: rewritten where it is.
-// What only grows is appended; on a failure the old content is put back
-// (read whole for that only when the file is cut).
-int rewriteInPlace(int fd, off_t size, off_t cut, const std::string &tail, size_t tailCut) {
+// Where a rewrite in place keeps its journal: the user's state directory,
+// since the file's own cannot be written. The name holds the file's device
+// and inode, so that the shell that next opens the file finds it. Empty
+// without a state directory.
+std::string journalName(const struct ::stat &sb) {
+  std::string dir;
+  if (const char *state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+    dir = state;
+  else if (const char *home = std::getenv("HOME"); home && home[0] == '/')
+    dir = std::string(home) + "/.local/state";
+  else
+    return {};
+  return dir + "/tovdos/journal-" + std::to_string(sb.st_dev) + "-" + std::to_string(sb.st_ino);
+}
+
+bool makeDirs0700(const std::string &dir) {
+  for (size_t at = 1; at <= dir.size(); ++at) {
+    if (at < dir.size() && dir[at] != '/') continue;
+    if (::mkdir(dir.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+// Writes the file's new content (its bytes from `cut`, then tail from
+// tailCut) after the file's name and a NUL to NAME.part, and renames that to
+// NAME once it is on disk: a journal under NAME is always complete.
+bool writeJournal(const std::string &journal, const std::string &path, int fd, off_t cut, off_t size,
+                  const std::string &tail, size_t tailCut) {
+  const std::string dir = journal.substr(0, journal.rfind('/'));
+  const std::string part = journal + ".part";
+  if (!makeDirs0700(dir)) return false;
+  const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) return false;
+  const std::string head = path + '\0';
+  const off_t at = static_cast<off_t>(head.size());
+  bool ok = writeAll(out, head.data(), head.size(), 0) && copyRange(fd, cut, size, out, at) &&
+            writeAll(out, tail.data() + tailCut, tail.size() - tailCut, at + (size - cut)) &&
+            ::fsync(out) == 0;
+  ok = ::close(out) == 0 && ok;
+  ok = ok && ::rename(part.c_str(), journal.c_str()) == 0;
+  if (!ok) {
+    const int e = errno;
+    ::unlink(part.c_str());
+    errno = e;
+    return false;
+  }
+  if (const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    [[maybe_unused]] const int synced = ::fsync(d);
+    ::close(d);
+  }
+  return true;
+}
+
+bool putWhole(int fd, const std::string &content, size_t from) {
+  return writeAll(fd, content.data() + from, content.size() - from, 0) &&
+         ::ftruncate(fd, static_cast<off_t>(content.size() - from)) == 0 && ::fsync(fd) == 0;
+}
+
+// With the lock held: a journal that a killed shell left for this file is
+// copied into it, so that the file holds the whole new content; one for
+// another file (its inode reused) is dropped, and so is an unfinished one.
+// False with errno when the copy fails (the journal stays for the next).
+bool replayJournal(int fd, const std::string &path, const struct ::stat &held) {
+  const std::string journal = journalName(held);
+  if (journal.empty()) return true;
+  ::unlink((journal + ".part").c_str());   // nobody else writes ours: we hold the lock
+  const int in = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return true;
+  std::string content;
+  const bool read = readAll(in, content);
+  ::close(in);
+  if (!read) return false;
+  const size_t nul = content.find('\0');
+  if (nul != std::string::npos && content.compare(0, nul, path) == 0 && !putWhole(fd, content, nul + 1))
+    return false;
+  ::unlink(journal.c_str());
+  return true;
+}
+
+// The directory cannot be written but the file can: rewritten where it is,
+// after the new content went to a journal, so that a shell killed half-way
+// leaves what the next one completes. Without a journal (no state directory
+// to write) what only grows is appended; on a failure the old content is put
+// back (read whole for that only when the file is cut).
+int rewriteInPlace(const std::string &path, int fd, const struct ::stat &held, off_t cut, const std::string &tail,
+                   size_t tailCut) {
+  const off_t size = held.st_size;
   std::string now;
-  if (cut > 0 && !readAll(fd, now)) return -1;
+  if (!readAll(fd, now)) return -1;
+  const std::string journal = journalName(held);
+  if (!journal.empty() && path.find('\0') == std::string::npos &&
+      writeJournal(journal, path, fd, cut, size, tail, tailCut)) {
+    std::string fresh = now.substr(static_cast<size_t>(cut));
+    fresh.append(tail, tailCut);
+    if (putWhole(fd, fresh, 0)) {
+      ::unlink(journal.c_str());
+      return 0;
+    }
+    const int e = errno;
+    if (putWhole(fd, now, 0)) ::unlink(journal.c_str());   // else the next shell completes it
+    errno = e;
+    return -1;
+  }
   const off_t kept = size - cut;
   const off_t total = kept + static_cast<off_t>(tail.size() - tailCut);
   if ((cut == 0 || copyRange(fd, cut, size, fd, 0)) &&
@@ -194,7 +292,7 @@ int rewriteInPlace(int fd, off_t size, off_t cut, const std::string &tail, size_
       ::fsync(fd) == 0)
     return 0;
   const int e = errno;
-  if (cut == 0 || writeAll(fd, now.data(), now.size(), 0)) {
+  if (writeAll(fd, now.data(), now.size(), 0)) {
     [[maybe_unused]] const int back = ::ftruncate(fd, size);
   }
   errno = e;
@@ -215,6 +313,25 @@ int openRegular(const char *dospath, std::FILE *&fp) {
     return -1;
   }
   return 0;
+}
+
+int finishShared(const char *dospath) {
+  std::string name;
+  if (toHost(dospath, name) != 0) return -1;
+  const std::string path = followLinks(name);
+  struct ::stat named;
+  if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return 0;
+  const std::string journal = journalName(named);
+  if (journal.empty() || ::access(journal.c_str(), F_OK) != 0) return 0;   // the usual case
+  int fd = -1;
+  if (openNonBlocking(path, O_RDWR, fd) != 0) return 0;   // it cannot be completed by us
+  struct ::stat held;
+  int done = 0;
+  if (!lockExclusive(fd) || ::fstat(fd, &held) != 0 || !replayJournal(fd, path, held)) done = -1;
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return done;
 }
 
 int rewriteShared(const char *dospath, const std::function<void(std::string &)> &edit) {
@@ -275,6 +392,12 @@ int appendShared(const char *dospath, const std::string &lines, long keep) {
       ::close(fd);
       continue;
     }
+    if (writable && (!replayJournal(fd, path, held) || ::fstat(fd, &held) != 0)) {
+      const int e = errno;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
     const off_t size = held.st_size;
     std::string tail;
     char last = '\n';
@@ -289,7 +412,7 @@ int appendShared(const char *dospath, const std::string &lines, long keep) {
     } else if (cut > 0 || tail.size() > tailCut) {   // else the file stays as it is
       done = replaceByRename(path, fd, held, cut, tail, tailCut);
       if (done != 0 && (errno == EACCES || errno == EPERM) && writable)
-        done = rewriteInPlace(fd, size, cut, tail, tailCut);
+        done = rewriteInPlace(path, fd, held, cut, tail, tailCut);
     }
     const int e = errno;
     ::close(fd);   // and the lock with it

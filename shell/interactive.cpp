@@ -60,6 +60,8 @@ History *InteractiveShell::getHistoryObject() { return &editor.history; }
 
 int loadHistory(History &history, const char *name) {
   if (host::isNulDevice(name)) return 0;   // the way to keep no history
+  // A save killed half-way is completed first; if that fails the file is read as it is.
+  [[maybe_unused]] const int finished = host::finishShared(name);
   std::FILE *fp = nullptr;
   const int r = host::openRegular(name, fp);
   if (r == host::NOT_REGULAR) {

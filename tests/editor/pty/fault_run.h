@@ -182,6 +182,16 @@ class Child {
     }
     return false;
   }
+  // Ends it at once with SIGKILL, as a crash or a power cut would.
+  void killNow() {
+    closeInput();
+    if (pid_ <= 0 || done_) return;
+    ::kill(-pid_, SIGKILL);
+    int ws = 0;
+    ::waitpid(pid_, &ws, 0);
+    done_ = true;
+    signal = WIFSIGNALED(ws) ? WTERMSIG(ws) : 0;
+  }
   std::string out() const { return slurp(out_); }
   std::string err() const { return slurp(err_); }
 

@@ -2,7 +2,10 @@
 // written, and as a FIFO.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +79,105 @@ TEST(HistorySave, NothingWritableGivesOneMessage) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(faultrun::slurp(s / "ro/hist"), "old\n");
   EXPECT_EQ(r.err(), name + ": can't save the history: Permission denied\n");
+}
+
+// In a directory the shell may not write, the file is rewritten where it
+// is. A shell killed at any moment of its save leaves, for the next shell
+// that loads the file, the old entries or the new ones, never a mixture.
+TEST(HistorySave, AKillDuringARewriteInPlaceLeavesOldOrNew) {
+  Scratch s;
+  s.openToAll();
+  const bool asNobody = geteuid() == 0;   // root writes any directory
+  std::filesystem::create_directories(s / "ro");
+  std::filesystem::create_directories(s / "state");
+  ::chmod((s / "state").c_str(), 0777);
+  constexpr int lines = 20000;
+  std::string oldText;   // large enough that a save takes a while
+  for (int i = 0; i < lines; ++i) oldText += "set old" + std::to_string(i) + "=some value to copy\n";
+  std::string input;
+  for (int i = 0; i < 20; ++i) {
+    input += "set new" + std::to_string(i) + "=x\n";
+  }
+  input += "print ready\n";
+  const std::string added = input;
+  // Kept to its size, the file is cut at the front as well as added to.
+  std::string expectNew = oldText;
+  for (int i = 0; i < 21; ++i) expectNew.erase(0, expectNew.find('\n') + 1);
+  expectNew += added;
+  const std::string hist = s / "ro/hist";
+  const std::string name = faultrun::dosPath(hist);
+  faultrun::spit(hist, oldText);
+  ::chmod(hist.c_str(), 0666);
+  ::chmod((s / "ro").c_str(), asNobody ? 0755 : 0555);
+  faultrun::Options o;
+  o.asNobody = asNobody;
+  o.env = {"XDG_STATE_HOME=" + (s / "state")};
+  const std::vector<std::string> args{"-Dsavehist=" + name, "-Dhistfilesize=" + std::to_string(lines)};
+  struct stat before{};
+  ::stat(hist.c_str(), &before);
+
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  // Until the last command has run: the save is all that follows.
+  const auto ready = [&](Child &r) {
+    for (const auto until = now() + std::chrono::seconds(30); now() < until; ::poll(nullptr, 0, 1))
+      if (r.out().find("ready\n") != std::string::npos) return true;
+    return false;
+  };
+  // One whole run first, for the file's end state and for how long the end
+  // of a session takes: the kills below fall anywhere within that time.
+  std::chrono::steady_clock::time_point start;
+  {
+    Child r(s, args, o);
+    ASSERT_TRUE(r.write(input));
+    r.closeInput();
+    if (!ready(r)) {
+      ASSERT_TRUE(r.wait());
+      if (r.status == 125) GTEST_SKIP() << "cannot switch to the user nobody";
+      FAIL() << "the commands did not run: " << r.err();
+    }
+    start = now();
+    ASSERT_TRUE(r.wait());
+    ASSERT_EQ(r.status, 0) << r.err();
+    ASSERT_EQ(faultrun::slurp(hist), expectNew);
+  }
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(now() - start).count();
+  struct stat after{};
+  ::stat(hist.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<long> moment(0, span + span / 4);
+  int sawOld = 0, sawNew = 0;
+  const auto deadline = now() + std::chrono::seconds(60);
+  for (int round = 0; round < 300 && now() < deadline; ++round) {
+    faultrun::spit(hist, oldText);
+    {
+      Child r(s, args, o);
+      ASSERT_TRUE(r.write(input));
+      r.closeInput();
+      ASSERT_TRUE(ready(r)) << r.err();
+      // The moment of the kill, not a wait for something to happen.
+      const auto at = now() + std::chrono::microseconds(moment(random));
+      while (now() < at) {
+      }
+      r.killNow();
+    }
+    // The next shell loads the file (completing a save left half done) and,
+    // with nothing typed, saves nothing.
+    Child next(s, args, o, "next");
+    ASSERT_TRUE(next.wait());
+    ASSERT_EQ(next.status, 0) << next.err();
+    const std::string text = faultrun::slurp(hist);
+    ASSERT_TRUE(text == oldText || text == expectNew)
+        << "round " << round << ": " << text.size() << " bytes, neither the old content nor the new";
+    (text == oldText ? sawOld : sawNew)++;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(s / "state/tovdos", ec))
+      ASSERT_FALSE(e.path().filename().string().starts_with("journal-")) << "round " << round << ": left " << e.path();
+  }
+  std::printf("kills that left the old content: %d, the new: %d\n", sawOld, sawNew);
 }
 
 // A FIFO as the history file: the shell neither waits for a writer at the
