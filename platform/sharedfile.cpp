@@ -250,6 +250,12 @@ bool replayJournal(int fd, const std::string &path, const struct ::stat &held) {
   ::unlink((journal + ".part").c_str());   // nobody else writes ours: we hold the lock
   const int in = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return true;
+  // Only our own journal, that nobody else could have written, is copied.
+  struct ::stat sb{};
+  if (::fstat(in, &sb) != 0 || sb.st_uid != ::geteuid() || (sb.st_mode & 022) != 0 || !S_ISREG(sb.st_mode)) {
+    ::close(in);
+    return true;
+  }
   std::string content;
   const bool read = readAll(in, content);
   ::close(in);
@@ -264,8 +270,8 @@ bool replayJournal(int fd, const std::string &path, const struct ::stat &held) {
 // The directory cannot be written but the file can: rewritten where it is,
 // after the new content went to a journal, so that a shell killed half-way
 // leaves what the next one completes. Without a journal (no state directory
-// to write) what only grows is appended; on a failure the old content is put
-// back (read whole for that only when the file is cut).
+// to write) it is rewritten directly. On a failure the old content is put
+// back.
 int rewriteInPlace(const std::string &path, int fd, const struct ::stat &held, off_t cut, const std::string &tail,
                    size_t tailCut) {
   const off_t size = held.st_size;

@@ -180,6 +180,40 @@ TEST(HistorySave, AKillDuringARewriteInPlaceLeavesOldOrNew) {
   std::printf("kills that left the old content: %d, the new: %d\n", sawOld, sawNew);
 }
 
+// A journal that someone else could have written is not copied into the
+// history file, and a state directory's name is only a name.
+TEST(HistorySave, AForeignJournalIsIgnored) {
+  Scratch s;
+  s.openToAll();
+  const bool asNobody = geteuid() == 0;
+  const std::string state = s / "st;touch canary1 `touch canary2` $(touch canary3)";
+  std::filesystem::create_directories(state + "/tovdos");
+  ::chmod(state.c_str(), 0777);
+  ::chmod((state + "/tovdos").c_str(), 0777);
+  std::filesystem::create_directories(s / "ro");
+  const std::string hist = s / "ro/hist";
+  faultrun::spit(hist, "old\n");
+  ::chmod(hist.c_str(), 0666);
+  ::chmod((s / "ro").c_str(), asNobody ? 0755 : 0555);
+  struct stat sb{};
+  ::stat(hist.c_str(), &sb);
+  // Planted as the shell's own would be, but others may write it (and as
+  // root it is not the user nobody's either).
+  const std::string journal = state + "/tovdos/journal-" + std::to_string(sb.st_dev) + "-" + std::to_string(sb.st_ino);
+  faultrun::spit(journal, hist + std::string(1, '\0') + "planted\n");
+  ::chmod(journal.c_str(), 0666);
+  faultrun::Options o;
+  o.asNobody = asNobody;
+  o.env = {"XDG_STATE_HOME=" + state};
+  Child r(s, {"-Dsavehist=" + faultrun::dosPath(hist)}, o);
+  ASSERT_TRUE(r.write("print x\n"));
+  ASSERT_TRUE(r.wait());
+  if (r.status == 125) GTEST_SKIP() << "cannot switch to the user nobody";
+  EXPECT_EQ(r.status, 0) << r.err();
+  EXPECT_EQ(faultrun::slurp(hist), "old\nprint x\n");
+  for (const char *canary : {"canary1", "canary2", "canary3"}) EXPECT_FALSE(std::filesystem::exists(s / canary));
+}
+
 // A FIFO as the history file: the shell neither waits for a writer at the
 // start nor for a reader at the end.
 TEST(HistorySave, AFifoDoesNotBlock) {
