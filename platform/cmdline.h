@@ -27,6 +27,15 @@ bool plainWords(const std::string &line, std::vector<std::string> &words);
 // and the program sh would find: false for anything else (a built-in or
 // reserved word of sh, an assignment, a program not found or not runnable).
 bool directCommand(const std::string &line, std::vector<std::string> &words, std::string &program);
+// One program of a line that sh would run as a pipeline of programs.
+struct DirectStage {
+  std::vector<std::string> words;
+  std::string program;
+};
+// A host command line that sh would run as programs joined by pipes: stages
+// that directCommand takes, between bars. false for anything else ("||",
+// an empty stage, a stage sh runs itself); a line without a bar is one stage.
+bool directPipeline(const std::string &line, std::vector<DirectStage> &stages);
 // The environment sh gives the programs it starts.
 std::vector<std::string> shEnvironment();
 // What sh writes to standard error for a program that ended with `status`

@@ -1,5 +1,5 @@
 // Lines that need no /bin/sh: a simple command of plain words whose program
-// is found on PATH is started directly, with what sh would have given it
+// is found on PATH, or a pipeline of such commands, is started directly, with what sh would have given it
 // (the words, the environment as sh exports it, the message sh writes for a
 // program that a signal ended). Anything else, and anything that goes wrong,
 // is left to sh, which keeps its own messages and statuses.
@@ -102,6 +102,19 @@ bool directCommand(const std::string &line, std::vector<std::string> &words, std
   if (name.find('/') == std::string::npos) return searchPath(name, program);
   program = name;
   return regularExecutable(program);
+}
+
+bool directPipeline(const std::string &line, std::vector<DirectStage> &stages) {
+  stages.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = std::min(line.find('|', start), line.size());
+    DirectStage stage;
+    if (!directCommand(line.substr(start, bar - start), stage.words, stage.program)) return false;
+    stages.push_back(std::move(stage));
+    if (bar == line.size()) return true;
+    start = bar + 1;
+  }
 }
 
 std::vector<std::string> shEnvironment() {

@@ -56,34 +56,52 @@ int exitStatus(int status) {
   return -1;
 }
 
-// The terminal's Ctrl-C reaches the program and the shell alike. It stops
-// the shell's script only when it ended the program: a program that took it
-// as a key of its own (an editor, an interpreter's prompt) keeps it.
-int waitStatus(pid_t pid) {
-  int status = 0;
-  if (jobWait(pid, status)) return status;
+// Waits for the stages of one line: their wait statuses, -1 for one that
+// could not be waited for. The terminal's Ctrl-C reaches the programs and
+// the shell alike. It stops the shell's script only when it ended a program:
+// a program that took it as a key of its own (an editor, an interpreter's
+// prompt) keeps it.
+std::vector<int> waitStatuses(const std::vector<pid_t> &pids) {
+  std::vector<int> statuses;
   const bool before = interruptPending();
+  bool inJob = false, ended = false;
   // A child outside every job (a pipe of a built-in) shares the shell's
   // group: Ctrl-Z must not leave it stopped with the shell waiting for it.
   const int flags = jobControlOn() ? WUNTRACED : 0;
-  for (;;) {
-    const pid_t r = ::waitpid(pid, &status, flags);
-    if (r < 0 && errno != EINTR) return -1;
-    if (r < 0) continue;
-    if (!WIFSTOPPED(status)) break;
-    ::kill(pid, SIGCONT);
+  for (const pid_t pid : pids) {
+    int status = 0;
+    if (jobWait(pid, status)) {
+      inJob = true;
+      statuses.push_back(status);
+      continue;
+    }
+    for (;;) {
+      const pid_t r = ::waitpid(pid, &status, flags);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        status = -1;
+        break;
+      }
+      if (!WIFSTOPPED(status)) break;
+      ::kill(pid, SIGCONT);
+    }
+    if (status >= 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ended = true;
+    statuses.push_back(status);
   }
-  if (!before && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)) takeInterrupt();
-  return status;
+  if (!inJob && !before && !ended) takeInterrupt();
+  return statuses;
 }
+
+int waitStatus(pid_t pid) { return waitStatuses({pid}).front(); }
 
 int waitChild(pid_t pid) {
   const int status = waitStatus(pid);
   return status < 0 ? -1 : exitStatus(status);
 }
 
-// The environment as a vector of pointers for execve; keeps `store` alive.
-std::vector<char *> envPointers(std::vector<std::string> &store) {
+// Strings as the null-ended vector of pointers that execve takes; keeps
+// `store` alive.
+std::vector<char *> pointers(std::vector<std::string> &store) {
   std::vector<char *> ptrs;
   ptrs.reserve(store.size() + 1);
   for (auto &s : store) ptrs.push_back(s.data());
@@ -91,26 +109,58 @@ std::vector<char *> envPointers(std::vector<std::string> &store) {
   return ptrs;
 }
 
-// A line that sh would run as one program, run without sh: the exit status,
-// or -1 when it is not such a line or the program could not be started
-// (sh then runs it and says why).
-int runDirect(const std::string &line) {
-  std::vector<std::string> words;
-  std::string program;
-  if (!directCommand(line, words, program)) return -1;
+// A line that sh would run as programs (one, or a pipeline of them), run
+// without sh. false when it is no such line or nothing could be started:
+// sh then runs it and says why. Else `result` is the last stage's exit
+// status, or -1 with errno when a later stage could not be started (those
+// running are ended) or a stage could not be waited for.
+bool runDirect(const std::string &line, int &result) {
+  std::vector<DirectStage> stages;
+  if (!directPipeline(line, stages)) return false;
   std::vector<std::string> env = shEnvironment();
-  std::vector<char *> envp = envPointers(env);
-  std::vector<char *> argv;
-  argv.reserve(words.size() + 1);
-  for (auto &w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const pid_t pid = startProcess(program.c_str(), argv.data(), envp.data(), ChildSetup{});
-  if (pid < 0) return -1;
-  const int status = waitStatus(pid);
-  if (status < 0) return -1;
-  const std::string said = shSignalMessage(status);
-  if (!said.empty() && ::write(2, said.data(), said.size()) < 0) {}
-  return exitStatus(status);
+  std::vector<char *> envp = pointers(env);
+  std::vector<pid_t> pids;
+  int readEnd = -1;
+  int failure = 0;
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const bool last = i + 1 == stages.size();
+    int fds[2] = {-1, -1};
+    if (!last && ::pipe2(fds, O_CLOEXEC) < 0) {
+      failure = errno;
+      break;
+    }
+    ChildSetup setup;
+    setup.in = readEnd;
+    setup.out = fds[1];
+    setup.beside = !last;   // as sh starts them, the shell going on at once
+    std::vector<char *> argv = pointers(stages[i].words);
+    const pid_t pid = startProcess(stages[i].program.c_str(), argv.data(), envp.data(), setup);
+    failure = errno;
+    if (readEnd >= 0) ::close(readEnd);
+    if (fds[1] >= 0) ::close(fds[1]);
+    readEnd = fds[0];
+    if (pid < 0) break;
+    pids.push_back(pid);
+  }
+  if (readEnd >= 0) ::close(readEnd);
+  if (pids.empty()) return false;
+  const bool whole = pids.size() == stages.size();
+  // Without their partner the stages running could wait for ever.
+  if (!whole)
+    for (const pid_t pid : pids) ::kill(pid, SIGTERM);
+  const std::vector<int> statuses = waitStatuses(pids);
+  if (!whole) {
+    errno = failure;
+    result = -1;
+    return true;
+  }
+  for (const int status : statuses) {
+    const std::string said = status < 0 ? std::string() : shSignalMessage(status);
+    if (!said.empty() && ::write(2, said.data(), said.size()) < 0) {}
+  }
+  result = statuses.back() < 0 ? -1 : exitStatus(statuses.back());
+  errno = result < 0 ? ECHILD : 0;
+  return true;
 }
 
 std::string childPath() {
@@ -134,11 +184,8 @@ void beforeFork() {
 // The pid, or -1 with errno when it could not be started.
 pid_t startChild(const std::string &program, std::vector<std::string> &args, bool stdinNull, bool beside = false) {
   std::vector<std::string> env = childEnvironment();
-  std::vector<char *> envp = envPointers(env);
-  std::vector<char *> argv;
-  argv.reserve(args.size() + 1);
-  for (auto &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char *> envp = pointers(env);
+  std::vector<char *> argv = pointers(args);
   ChildSetup setup;
   if (stdinNull) {
     setup.nullIn = true;
@@ -353,11 +400,8 @@ int system(const char *line) {
   }
   // Only what sh itself would do is done without it.
   if (!start && (name == "sh" || name == "dash")) {
-    const int direct = runDirect(hostLine);
-    if (direct >= 0) {
-      errno = 0;
-      return direct;
-    }
+    int direct = 0;
+    if (runDirect(hostLine, direct)) return direct;
   }
   std::vector<std::string> args = {name, "-c", hostLine};
   const pid_t pid = startChild(program, args, start);
@@ -394,7 +438,7 @@ std::FILE *popen(const char *line, const char *mode) {
   const int mine = writing ? fds[1] : fds[0];
   const int theirs = writing ? fds[0] : fds[1];
   std::vector<std::string> env = childEnvironment();
-  std::vector<char *> envp = envPointers(env);
+  std::vector<char *> envp = pointers(env);
   char dashC[] = "-c";
   char *argv[] = {name.data(), dashC, hostLine.data(), nullptr};
   ChildSetup setup;

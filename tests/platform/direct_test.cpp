@@ -77,4 +77,31 @@ TEST_F(DirectCommand, OnlyAProgramThatShWouldFindAndRun) {
   EXPECT_FALSE(host::directCommand("prog", words, program));   // sh's own reading of PATH
 }
 
+// A pipeline starts without sh only when every stage would on its own, with
+// the bar outside quotes as the only operator.
+TEST_F(DirectCommand, APipelineOfProgramsThatShWouldFindAndRun) {
+  mkdirs("bin");
+  touch("bin/prog", "", 0755);
+  ASSERT_EQ(::chdir(at("").c_str()), 0);
+  setenv("PATH", dosAt("bin").c_str(), 1);
+  struct Row {
+    const char *line;
+    size_t stages;   // 0: sh runs the line
+  } rows[] = {
+      {"prog", 1},         {"prog a|prog b | prog", 3}, {"prog | missing | prog", 0}, {"prog | echo a", 0},
+      {"prog || prog", 0}, {"prog |& prog", 0},         {"prog |", 0},                {"| prog", 0},
+      {"prog | | prog", 0}, {"prog | X=1 prog", 0},     {"prog '|' prog", 0},
+  };
+  for (const Row &r : rows) {
+    std::vector<host::DirectStage> stages;
+    const bool direct = host::directPipeline(r.line, stages);
+    EXPECT_EQ(direct ? stages.size() : 0, r.stages) << r.line;
+  }
+  std::vector<host::DirectStage> stages;
+  ASSERT_TRUE(host::directPipeline("prog a| prog b c", stages));
+  EXPECT_EQ(stages[0].words, (std::vector<std::string>{"prog", "a"}));
+  EXPECT_EQ(stages[1].words, (std::vector<std::string>{"prog", "b", "c"}));
+  EXPECT_EQ(stages[1].program, at("bin/prog"));
+}
+
 }  // namespace
