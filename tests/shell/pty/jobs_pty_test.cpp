@@ -139,17 +139,21 @@ TEST(JobsPty, StopListAndResumeAProgramThatReadsTheTerminal) {
 }
 
 // A pipeline is one job: both stages stop and go on together, and Ctrl-C
-// then ends it; through sh and through the own runner alike.
+// then ends it; started without sh, through sh (the comment) and through
+// the own runner alike.
 TEST(JobsPty, APipelineStopsAndResumesAsOneJob) {
-  for (const char *runner : {"", "option standalone 1"}) {
-    SCOPED_TRACE(*runner ? runner : "sh");
+  struct Row {
+    const char *runner, *line;
+  } rows[] = {{"", "sleep 30 | cat"}, {"", "sleep 30 | cat #"}, {"option standalone 1", "sleep 30 | cat"}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(*r.runner ? r.runner : r.line);
     PtySession s;
     ASSERT_TRUE(start(s));
-    if (*runner) {
-      ASSERT_TRUE(run(s, runner));
+    if (*r.runner) {
+      ASSERT_TRUE(run(s, r.runner));
     }
-    ASSERT_TRUE(launch(s, "sleep 30 | cat", {"sleep", "cat"}));
-    ASSERT_TRUE(keysThen(s, key::ctrl('z'), "[1]+ Stopped  sleep 30 | cat"));
+    ASSERT_TRUE(launch(s, r.line, {"sleep", "cat"}));
+    ASSERT_TRUE(keysThen(s, key::ctrl('z'), std::string("[1]+ Stopped  ") + r.line));
     ASSERT_TRUE(launch(s, "fg", {"sleep", "cat"}));
     ASSERT_TRUE(keysThen(s, key::ctrl('c'), "\n"));
     const size_t mark = s.output().size();
