@@ -3,6 +3,7 @@
 // (the words, the environment as sh exports it, the message sh writes for a
 // program that a signal ended). Anything else, and anything that goes wrong,
 // is left to sh, which keeps its own messages and statuses.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,24 @@ bool searchPath(const std::string &name, std::string &program) {
   }
 }
 
+// Whether a script's "#!" line names an interpreter that may run. A stage
+// of a pipeline must not fail to start once the others run: sh is left to
+// say what is wrong with one that would.
+bool interpreterRuns(const std::string &program) {
+  const int fd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[256];
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (n < 2 || head[0] != '#' || head[1] != '!') return n >= 0;
+  const std::string line(head + 2, static_cast<size_t>(n) - 2);
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return false;
+  const size_t end = line.find_first_of(" \t\n", start);
+  if (end == std::string::npos) return false;   // longer than the kernel reads
+  return regularExecutable(line.substr(start, end - start));
+}
+
 bool validName(const char *s, size_t n) {
   if (n == 0 || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
   for (size_t i = 1; i < n; ++i)
@@ -111,6 +130,8 @@ bool directPipeline(const std::string &line, std::vector<DirectStage> &stages) {
     const size_t bar = std::min(line.find('|', start), line.size());
     DirectStage stage;
     if (!directCommand(line.substr(start, bar - start), stage.words, stage.program)) return false;
+    if (bar < line.size() || start > 0)
+      if (!interpreterRuns(stage.program)) return false;
     stages.push_back(std::move(stage));
     if (bar == line.size()) return true;
     start = bar + 1;
