@@ -1,7 +1,7 @@
 // Lines that need no /bin/sh: a simple command of plain words whose program
-// is found on PATH, or a pipeline of such commands, is started directly, with what sh would have given it
-// (the words, the environment as sh exports it, the message sh writes for a
-// program that a signal ended). Anything else, and anything that goes wrong,
+// is found on PATH, or a pipeline of such commands, is started directly, with
+// what sh would have given it (the words, the environment as sh exports it,
+// the message sh writes for a program that a signal ended). Anything else, and anything that goes wrong,
 // is left to sh, which keeps its own messages and statuses.
 #include <fcntl.h>
 #include <sys/stat.h>
