@@ -234,6 +234,14 @@ std::string findProgram(const std::string &word) {
   return program;
 }
 
+// A file without "#!" runs as sh runs it: /bin/sh PROGRAM ARG...
+std::vector<char *> shellArguments(const char *program, char *const argv[]) {
+  std::vector<char *> v{const_cast<char *>("/bin/sh"), const_cast<char *>(program)};
+  for (int i = 1; argv[0] && argv[i]; ++i) v.push_back(argv[i]);
+  v.push_back(nullptr);
+  return v;
+}
+
 }  // namespace
 
 // In the child between fork and exec: only calls that are safe there.
@@ -264,12 +272,7 @@ int startProcess(const char *program, char *const argv[], char *const envp[], co
   ChildSetup setup = given;
   jobPrepare(setup);
   if (setup.beside) {
-    std::vector<char *> shArgv;
-    char sh[] = "/bin/sh";
-    shArgv.push_back(sh);
-    shArgv.push_back(const_cast<char *>(program));
-    for (int i = 1; argv[0] && argv[i]; ++i) shArgv.push_back(argv[i]);
-    shArgv.push_back(nullptr);
+    std::vector<char *> shArgv = shellArguments(program, argv);
     beforeFork();
     sigset_t all, before;
     sigfillset(&all);
@@ -323,13 +326,8 @@ int startProcess(const char *program, char *const argv[], char *const envp[], co
   pid_t pid = -1;
   int e = posix_spawn(&pid, program, &actions, &attr, argv, envp);
   if (e == ENOEXEC) {
-    std::vector<char *> shArgv;
-    char sh[] = "/bin/sh";
-    shArgv.push_back(sh);
-    shArgv.push_back(const_cast<char *>(program));
-    for (int i = 1; argv[0] && argv[i]; ++i) shArgv.push_back(argv[i]);
-    shArgv.push_back(nullptr);
-    e = posix_spawn(&pid, sh, &actions, &attr, shArgv.data(), envp);
+    std::vector<char *> shArgv = shellArguments(program, argv);
+    e = posix_spawn(&pid, shArgv[0], &actions, &attr, shArgv.data(), envp);
   }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);

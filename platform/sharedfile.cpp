@@ -305,6 +305,25 @@ int rewriteInPlace(const std::string &path, int fd, const struct ::stat &held, o
   return -1;
 }
 
+// Locks the open file and checks that the name still holds it: another shell
+// may have replaced the file while we waited. 0 when locked (its status in
+// `held`); 1 when the name holds another file now, -1 on an error: in both
+// cases `fd` is closed.
+int lockNamed(int fd, const std::string &path, struct ::stat &held) {
+  struct ::stat named;
+  if (!lockExclusive(fd) || ::fstat(fd, &held) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  if (::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
+    ::close(fd);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int openRegular(const char *dospath, std::FILE *&fp) {
@@ -347,16 +366,10 @@ int rewriteShared(const char *dospath, const std::function<void(std::string &)> 
   for (int attempt = 0; attempt < 100; ++attempt) {
     int fd = -1;
     if (const int r = openNonBlocking(path, O_RDWR | O_CREAT, fd); r != 0) return r;
-    struct ::stat held, named;
-    if (!lockExclusive(fd) || ::fstat(fd, &held) != 0) {
-      const int e = errno;
-      ::close(fd);
-      errno = e;
+    struct ::stat held;
+    if (const int locked = lockNamed(fd, path, held); locked != 0) {
+      if (locked > 0) continue;
       return -1;
-    }
-    if (::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
-      ::close(fd);
-      continue;
     }
     std::string content;
     int done = readAll(fd, content) ? 0 : -1;
@@ -384,19 +397,10 @@ int appendShared(const char *dospath, const std::string &lines, long keep) {
     if (r == -1 && (errno == EACCES || errno == EPERM || errno == EROFS))
       r = openNonBlocking(path, O_RDONLY, fd);   // it may still be replaced
     if (r != 0) return r;
-    // Another shell may have replaced the file while we waited: lock the
-    // file that the name holds now.
-    struct ::stat held, named;
-    if (!lockExclusive(fd) || ::fstat(fd, &held) != 0) {
-      const int e = errno;
-      ::close(fd);
-      errno = e;
+    struct ::stat held;
+    if (const int locked = lockNamed(fd, path, held); locked != 0) {
+      if (locked > 0) continue;
       return -1;
-    }
-    if (::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
-        named.st_dev != held.st_dev) {
-      ::close(fd);
-      continue;
     }
     if (writable && (!replayJournal(fd, path, held) || ::fstat(fd, &held) != 0)) {
       const int e = errno;

@@ -59,9 +59,9 @@ namespace {
 
 // Each process of /proc: its directory, state and parent.
 template <typename Fn>
-void eachProcess(Fn fn) {
+bool eachProcess(Fn fn) {
   DIR *d = opendir("/proc");
-  if (!d) return;
+  if (!d) return false;
   while (dirent *e = readdir(d)) {
     const std::string dir = std::string("/proc/") + e->d_name;
     std::ifstream in(dir + "/stat");
@@ -75,6 +75,7 @@ void eachProcess(Fn fn) {
     fn(dir, state, ppid);
   }
   closedir(d);
+  return true;
 }
 
 // The whole of a /proc file, or what was read before the process went away
@@ -122,22 +123,11 @@ long cpuTicks(pid_t pid) {
 }
 
 int zombieChildren(pid_t pid) {
-  DIR *d = opendir("/proc");
-  if (!d) return -1;
   int n = 0;
-  while (dirent *e = readdir(d)) {
-    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 && ppid == pid && state == 'Z')
-      ++n;
-  }
-  closedir(d);
-  return n;
+  const bool read = eachProcess([&](const std::string &, char state, int ppid) {
+    if (ppid == pid && state == 'Z') ++n;
+  });
+  return read ? n : -1;
 }
 
 PtySession::PtySession() = default;
