@@ -13,14 +13,6 @@ namespace {
 
 using namespace ptyh;
 
-// Waits until the line being edited (the cursor's line, blanks at the end
-// dropped) reads "$ " and text.
-testing::AssertionResult editing(PtySession &s, const std::string &text) {
-  const std::string want = text.empty() ? "$" : "$ " + text;
-  return s.waitUntil([&] { return s.screen().line(s.screen().cursorRow()) == want; },
-                     "the edited line \"" + want + "\"");
-}
-
 bool shows(const PtySession &s, const std::string &line) {
   const std::vector<std::string> lines = s.screen().lines();
   return std::find(lines.begin(), lines.end(), line) != lines.end();

@@ -16,12 +16,6 @@ using namespace ptyh;
 
 const std::string pasteStart = "\x1b[200~", pasteEnd = "\x1b[201~";
 
-testing::AssertionResult editing(PtySession &s, const std::string &text) {
-  const std::string want = text.empty() ? "$" : "$ " + text;
-  return s.waitUntil([&] { return s.screen().line(s.screen().cursorRow()) == want; },
-                     "the edited line \"" + want + "\"");
-}
-
 bool exists(const PtySession &s, const std::string &name) { return ::access((s.dir() + "/" + name).c_str(), F_OK) == 0; }
 
 class PastePty : public ::testing::Test {

@@ -38,4 +38,12 @@ inline testing::AssertionResult run(PtySession &s, const std::string &line, cons
   return s.waitForRawMode();
 }
 
+// Waits until the line being edited (the cursor's line, blanks at the end
+// dropped) reads "$ " and text.
+inline testing::AssertionResult editing(PtySession &s, const std::string &text) {
+  const std::string want = text.empty() ? "$" : "$ " + text;
+  return s.waitUntil([&] { return s.screen().line(s.screen().cursorRow()) == want; },
+                     "the edited line \"" + want + "\"");
+}
+
 }  // namespace ptyh

@@ -12,12 +12,6 @@ namespace {
 
 using namespace ptyh;
 
-testing::AssertionResult editing(PtySession &s, const std::string &text) {
-  const std::string want = text.empty() ? "$" : "$ " + text;
-  return s.waitUntil([&] { return s.screen().line(s.screen().cursorRow()) == want; },
-                     "the edited line \"" + want + "\"");
-}
-
 class SearchPty : public ::testing::Test {
  protected:
   void SetUp() override {
