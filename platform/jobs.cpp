@@ -157,6 +157,9 @@ int waitForeground(Job &job, const struct termios *shellMode) {
     job.haveMode = ::tcgetattr(ttyFd, &job.mode) == 0;
     enterTable(job);
     job.announceChange = true;   // "[N]+ Stopped  LINE" before the prompt
+    // The terminal echoed ^Z where the program left its cursor: the notice
+    // goes on a line of its own.
+    if (::write(ttyFd, "\n", 1) < 0) {}
   }
   const bool normalEnd = job.state == JobState::Done && !job.procs.empty() && WIFEXITED(job.procs.back().status);
   if (shellMode && !normalEnd) ::tcsetattr(ttyFd, TCSADRAIN, shellMode);
