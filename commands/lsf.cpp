@@ -412,7 +412,10 @@ int cmd_ls(TovdosShell &shell, const ZuString &args) {
     while (matches.size() > 0) reversed.append(matches.pop());
     while (reversed.size() > 0) {
       ZuFileStat *e = static_cast<ZuFileStat *>(reversed.pop());
-      if (e->isDir()) {
+      // Like a file, -l shows a link operand itself; a trailing separator
+      // asks for what it points to.
+      const bool linkItself = flags.longFormat && e->isLink() && !endsInSeparator(path);
+      if (e->isDir() && !linkItself) {
         dirs.append(new ZuString(e->nameString()));
         delete e;
       } else {

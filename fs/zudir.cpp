@@ -74,7 +74,8 @@ ZuFileStat *ZuFileStat::stat(const ZuString &path) {
   unsigned attr = 0;
   if (st.isDir) attr |= 0x10;
   if (!st.ownerWritable) attr |= 0x01;
-  auto *f = new ZuFileStat(path, attr, st.size, ZuTimeStamp::fromTime(st.mtime));
+  // A directory's size is 0, as in a listing of its parent.
+  auto *f = new ZuFileStat(path, attr, st.isDir ? 0 : st.size, ZuTimeStamp::fromTime(st.mtime));
   f->setHostFlags(link, st.ownerExecutable && !st.isDir);
   if (link) f->setLink(held, false);
   return f;
