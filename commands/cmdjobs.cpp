@@ -13,17 +13,17 @@ namespace {
 // The job an argument names ("N", "%N", "%+", "%-"; none: the current
 // one), or -1 after a message.
 int namedJob(TovdosShell &shell, const char *name, const ZuString &args) {
-  ZuString spec, rest;
-  args.splitTo(spec, rest);
-  TovdosShell::dequote(spec);
+  ZuString which, rest;
+  args.splitTo(which, rest);
+  TovdosShell::dequote(which);
   if (!host::jobControlOn()) {
     *shell.err() << name << ": no job control here.\n";
     return -1;
   }
-  const int n = host::jobFind(spec.chars());
+  const int n = host::jobFind(which.chars());
   if (n < 0) {
-    if (spec.empty()) *shell.err() << name << ": no current job.\n";
-    else *shell.err() << name << ": " << spec << ": no such job.\n";
+    if (which.empty()) *shell.err() << name << ": no current job.\n";
+    else *shell.err() << name << ": " << which << ": no such job.\n";
   }
   return n;
 }
@@ -101,11 +101,11 @@ int cmd_kill(TovdosShell &shell, const ZuString &args) {
   bool failed = k >= words.size();
   if (failed) *shell.err() << "kill: which job? kill [-SIGNAL] %N...\n";
   for (; k < words.size(); ++k) {
-    ZuString spec(*words.str(k));
-    TovdosShell::dequote(spec);
-    const int n = spec.at(0) == '%' ? host::jobFind(spec.chars()) : -1;
+    ZuString which(*words.str(k));
+    TovdosShell::dequote(which);
+    const int n = which.at(0) == '%' ? host::jobFind(which.chars()) : -1;
     if (n < 0 || host::jobSignal(n, sig) != 0) {
-      *shell.err() << "kill: " << spec << ": no such job.\n";
+      *shell.err() << "kill: " << which << ": no such job.\n";
       failed = true;
     }
   }
