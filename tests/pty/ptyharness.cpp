@@ -105,21 +105,21 @@ int runningChildren(pid_t pid, const std::string &command) {
   return n;
 }
 
-long cpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
+std::string statField(pid_t pid, int n) {
+  const std::string stat = procFile("/proc/" + std::to_string(pid) + "/stat");
   const size_t paren = stat.rfind(')');
-  if (paren == std::string::npos) return -1;
+  if (paren == std::string::npos) return "";
+  // The fields after the name start at 3.
   std::istringstream fields(stat.substr(paren + 2));
   std::string field;
-  long utime = -1, stime = -1;
-  // Fields 14 and 15 of the line; the ones after the name start at 3.
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::atol(field.c_str());
-    if (i == 15) stime = std::atol(field.c_str());
-  }
-  return utime < 0 || stime < 0 ? -1 : utime + stime;
+  for (int i = 3; fields >> field; ++i)
+    if (i == n) return field;
+  return "";
+}
+
+long cpuTicks(pid_t pid) {
+  const std::string utime = statField(pid, 14), stime = statField(pid, 15);
+  return utime.empty() || stime.empty() ? -1 : std::atol(utime.c_str()) + std::atol(stime.c_str());
 }
 
 int zombieChildren(pid_t pid) {

@@ -48,6 +48,8 @@ int zombieChildren(pid_t pid);
 // Children of pid that are still running and whose command line (its words
 // joined by blanks) holds command; "" counts every running child.
 int runningChildren(pid_t pid, const std::string &command = "");
+// Field n of /proc/PID/stat (1 the pid, 2 the name, 3 the state ...), or "".
+std::string statField(pid_t pid, int n);
 // The CPU time pid has used, in clock ticks; -1 when it cannot be read.
 long cpuTicks(pid_t pid);
 

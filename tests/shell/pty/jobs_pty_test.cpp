@@ -22,16 +22,8 @@ using namespace ptyh;
 // The terminal's foreground process group as the kernel reports it for pid
 // (the tpgid field of /proc/PID/stat), or -1.
 pid_t foregroundGroup(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string f;
-  for (int i = 3; i <= 8 && fields >> f; ++i)
-    if (i == 8) return static_cast<pid_t>(std::stol(f));
-  return -1;
+  const std::string tpgid = statField(pid, 8);
+  return tpgid.empty() ? -1 : static_cast<pid_t>(std::stol(tpgid));
 }
 
 // Waits for a condition that no output announces: it is asked again every
