@@ -70,9 +70,14 @@ bench:
 	build-bench/bench/micro_bench
 	build-bench/bench/peer_bench --tovdos build-bench/tovdos
 
+# Built with clang++ where it can build with the sanitizers, so that this one
+# build also holds the code to clang's warnings.
 check-asan:
 	@$(DEPS) test
-	@cmake -S . -B build-asan -DTOVDOS_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DTOVDOS_SANITIZE=ON \
+	@cxx=; if command -v clang++ >/dev/null && echo 'int main(){}' | \
+	  clang++ -x c++ -fsanitize=address,undefined -o /dev/null - 2>/dev/null; then \
+	  cxx=-DCMAKE_CXX_COMPILER=clang++; fi; \
+	cmake -S . -B build-asan $$cxx -DTOVDOS_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DTOVDOS_SANITIZE=ON \
 	  -DTOVDOS_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)

@@ -37,12 +37,7 @@ std::size_t refusedFrom = SIZE_MAX;
 // one size and are kept for the next ones, a few hundred at most, instead of
 // going through malloc each time. Not under the address sanitizer, which
 // must see each block freed to catch a use after it.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVDOS_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(TOVDOS_ASAN)
+#if defined(TOVDOS_SANITIZED)
 constexpr int kKeptBlocks = 0;
 #else
 constexpr int kKeptBlocks = 256;

@@ -479,7 +479,7 @@ TEST(ZuString, SeparatorSplit) {
 
 // ---- fatal object allocation -------------------------------------------------------
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(TOVDOS_SANITIZED)
 TEST(ZuObjectDeathTest, FailedObjectAllocationEndsTheProgram) {
   EXPECT_EXIT(
       {

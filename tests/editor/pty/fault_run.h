@@ -70,7 +70,7 @@ struct Scratch {
 
 // The sanitizers' run-time keeps descriptors of its own and opens files to
 // check a type: a budget of descriptors leaves it this many more.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TOVDOS_SANITIZED)
 constexpr long runtimeDescriptors = 4;
 #else
 constexpr long runtimeDescriptors = 0;
