@@ -360,6 +360,7 @@ ZuString GetLine::current_word(int &start, int &len) {
       if (buffer.attrs[k] == 0 && buffer.chars[k] == '\'') return k;
     return -1;
   };
+  auto single = [&](int i) { return buffer.attrs[i] == 0; };
   int i = 0;
   bool quoted = false;
   start = 0;
@@ -367,7 +368,13 @@ ZuString GetLine::current_word(int &start, int &len) {
     while (i < pos && isSep(i)) ++i;
     start = i;
     while (i < pos && (quoted || !isSep(i))) {
-      if (buffer.attrs[i] == 0 && buffer.chars[i] == '"') quoted = !quoted;
+      // Inside quotes \" is a quote that ends nothing (\\ a backslash).
+      if (quoted && i + 1 < pos && single(i) && single(i + 1) && buffer.chars[i] == '\\' &&
+          (buffer.chars[i + 1] == '"' || buffer.chars[i + 1] == '\\')) {
+        i += 2;
+        continue;
+      }
+      if (single(i) && buffer.chars[i] == '"') quoted = !quoted;
       if (const int k = !quoted && buffer.attrs[i] == 0 && buffer.chars[i] == '\'' ? partner(i) : -1; k > 0) {
         i = k + 1 < pos ? k + 1 : pos;
         continue;

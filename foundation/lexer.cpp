@@ -172,6 +172,7 @@ void unquoteName(const ZuString &word, ZuString &out) {
     const char *at = word.chars() + scan.at();
     if (scan.kind() == LineScanner::Quote) continue;
     if (scan.kind() == LineScanner::Single) result.append(at + 1, scan.length() - 2);
+    else if (scan.inDouble() && scan.length() == 2 && at[0] == '\\' && at[1] == '"') result += '"';
     else result.append(at, scan.length());
   }
   out = result;

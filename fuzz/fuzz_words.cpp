@@ -59,7 +59,8 @@ FUZZ_TARGET(words) {
     if (p == before) ++p;   // stopped on a redirection character
   }
 
-  // dequote: quotes only ever disappear, a line feed becomes "$T".
+  // dequote: quotes (and the backslash of \" inside them) only ever
+  // disappear, a line feed becomes "$T".
   ZuString out;
   TovdosShell::dequote(begin, out);
   size_t newlines = 0;

@@ -1,46 +1,76 @@
 // Taking words out of command text, and adding or removing double quotes.
-// The double quote is the only quoting character; there is no escape.
+// The double quote is the quoting character. Inside quotes \" is a quote
+// that ends nothing, as sh and the C run-time read it, and \\ stays whole so
+// that a quote after it still ends the text; outside quotes a backslash is
+// a path separator.
 #include <cstring>
 
 #include "foundation/zuhash.h"
 #include "shell/shell.h"
 
+// Backslashes at the end stay after the closing quote, where they escape
+// nothing ("C:\My Dir"\).
 void TovdosShell::enquote(const char *s, ZuString &out) {
-  if (std::strchr(s, ' ')) {
-    out << '"' << s << '"';
-  } else {
+  if (!std::strchr(s, ' ')) {
     out << s;
+    return;
   }
+  const ZuString text(s);   // s may point into out
+  int body = 0;   // the end of the last character that is no backslash
+  for (int i = 0; i < text.length();) {
+    const int n = ZuEncoding::charLen(text.chars() + i, text.length() - i);
+    i += n;
+    if (n > 1 || text.chars()[i - 1] != '\\') body = i;
+  }
+  out += '"';
+  out.append(text.chars(), body);
+  out += '"';
+  out.append(text.chars() + body, text.length() - body);
 }
 
+namespace {
+
+// Inside double quotes, p (the start of a character: a trail byte "\"
+// escapes nothing) is \" or \\, which stand for one character.
+bool escapeInQuotes(const char *p) { return p[0] == '\\' && (p[1] == '"' || p[1] == '\\'); }
+
+bool isRedirect(char c) { return c == '<' || c == '>' || c == '|'; }
+
+}  // namespace
+
 // A lone double quote disappears and each pair of adjacent ones gives one; a
-// line feed becomes the alias separator macro "$T".
+// line feed becomes the alias separator macro "$T". Inside quotes \" gives
+// the quote.
 void TovdosShell::dequote(const char *s, ZuString &out) {
   const ZuString src(s);   // s may point into out
   ZuString result;
   int quotes = 0;
-  for (const char *p = src.chars(); *p; ++p) {
+  bool inside = false;
+  for (const char *p = src.chars(); *p;) {
     if (*p == '"') {
       if (++quotes % 2 == 0) result += '"';
-    } else if (*p == '\n') {
+      inside = !inside;
+      ++p;
+      continue;
+    }
+    quotes = 0;
+    if (*p == '\n') {
       result << "$T";
-      quotes = 0;
+      ++p;
+    } else if (inside && escapeInQuotes(p) && p[1] == '"') {
+      result += '"';
+      p += 2;
+    } else if (inside && escapeInQuotes(p)) {
+      result.append(p, 2);
+      p += 2;
     } else {
-      result += *p;
-      quotes = 0;
+      result.appendChar(p);
     }
   }
   out = result;
 }
 
 void TovdosShell::dequote(ZuString &s) { dequote(s.chars(), s); }
-
-namespace {
-
-bool isRedirect(char c) { return c == '<' || c == '>' || c == '|'; }
-
-
-}  // namespace
 
 int TovdosShell::readWord(const char *&p, ZuString &word) {
   word.erase();
@@ -54,7 +84,15 @@ int TovdosShell::readWord(const char *&p, ZuString &word) {
       continue;
     }
     if (quoted) {
-      word.appendChar(p);
+      if (escapeInQuotes(p) && p[1] == '"') {
+        word += '"';
+        p += 2;
+      } else if (escapeInQuotes(p)) {
+        word.append(p, 2);
+        p += 2;
+      } else {
+        word.appendChar(p);
+      }
       continue;
     }
     if (isWhite(c)) return 0;

@@ -145,6 +145,13 @@ TEST_F(Complete, DirectoriesGetTheirSeparatorAndQuotes) {
   }
 }
 
+// Inside the word's quotes \" is the quote of the name.
+TEST_F(Complete, EscapedQuoteInTheWordIsTheNamesQuote) {
+  file("say \"hi\" there.txt");
+  file("say x.txt");
+  EXPECT_EQ(ed.line("cat \"say \\\"h\t"), "cat 'say \"hi\" there.txt' ");
+}
+
 // Which candidates a word gets: the Tab after a completed directory goes
 // into it, a word after "=" completes as a name, the directory commands get
 // directories, names starting with "." come only when typed so.

@@ -233,6 +233,37 @@ TEST(CurrentWord, UncompleteCharsSeparateToo) {
   EXPECT_STREQ(ed.current_word(start, len).chars(), "\"a=b");
 }
 
+// Inside quotes \" is a quote that ends nothing and \\ stays whole, in both
+// encodings; the trail byte "\" of a Shift-JIS character escapes nothing.
+TEST(CurrentWord, EscapedQuoteInBothEncodings) {
+  struct Case { const char *text; int start; };
+  const Case cases[] = {
+      {"print \"say \\\"hi there", 6},
+      {"cat \"a\\\\\" b", 10},
+      {"cat a\\\"b c", 4},
+  };
+  for (const ZuCodeset m : {ZuCodeset::sjis, ZuCodeset::utf8}) {
+    ZuEncoding::setMode(m);
+    for (const Case &c : cases) {
+      ScriptedLine ed;
+      ed.begin();
+      ed.type(c.text);
+      int start = -1, len = -1;
+      ed.current_word(start, len);
+      EXPECT_EQ(start, c.start) << c.text;
+    }
+  }
+  ZuEncoding::setMode(ZuCodeset::sjis);
+  ScriptedLine ed;
+  ed.begin();
+  ed.type("cat \"");
+  ed.interpret(0x955C);   // a character whose trail byte is "\"
+  ed.type("\" d");
+  int start = -1, len = -1;
+  ed.current_word(start, len);
+  EXPECT_EQ(start, 9);
+}
+
 TEST(HistoryWords, WordsOfEntriesAndTheirCount) {
   ScriptedLine ed;
   ed.history << "echo \"a b\" c" << "";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/shell.h"
+#include "tests/foundation/textmode.h"
 
 namespace {
 
@@ -47,6 +48,40 @@ TEST(Words, ReadWord) {
     EXPECT_EQ(TovdosShell::readWord(p, word), c.result) << c.input;
     EXPECT_EQ(text(word), c.word) << c.input;
     EXPECT_EQ(p - c.input, c.stop) << c.input;
+  }
+}
+
+// Inside quotes \" is a quote that ends nothing and \\ stays whole; outside
+// quotes a backslash is a separator. A Shift-JIS trail byte "\" escapes
+// nothing; in utf8 the same byte is a backslash of its own.
+TEST(Words, EscapedQuoteInBothEncodings) {
+  struct Case {
+    const char *input;
+    const char *sjisWord, *utf8Word;   // readWord's word
+    int sjisStop, utf8Stop;
+    const char *sjisDequoted, *utf8Dequoted;
+  };
+  const Case cases[] = {
+      {"\"say \\\"hi\\\"\" x", "say \"hi\"", "say \"hi\"", 12, 12, "say \"hi\" x", "say \"hi\" x"},
+      {"\"a\\\\\" b", "a\\\\", "a\\\\", 5, 5, "a\\\\ b", "a\\\\ b"},
+      {"\"a\\\\\\\"b\"", "a\\\\\"b", "a\\\\\"b", 8, 8, "a\\\\\"b", "a\\\\\"b"},
+      {"a\\\"b c\"", "a\\b c", "a\\b c", 7, 7, "a\\b c", "a\\b c"},
+      {"\"\x95\x5c\" x", "\x95\x5c", "\x95\" x", 4, 6, "\x95\x5c x", "\x95\" x"},
+      {"\"\\\" >f", "\" >f", "\" >f", 6, 6, "\" >f", "\" >f"},
+  };
+  for (const ZuCodeset m : {ZuCodeset::sjis, ZuCodeset::utf8}) {
+    const TextMode mode(m);
+    const bool sjis = m == ZuCodeset::sjis;
+    for (const Case &c : cases) {
+      const char *p = c.input;
+      ZuString word;
+      TovdosShell::readWord(p, word);
+      EXPECT_EQ(text(word), sjis ? c.sjisWord : c.utf8Word) << c.input << (sjis ? " sjis" : " utf8");
+      EXPECT_EQ(p - c.input, sjis ? c.sjisStop : c.utf8Stop) << c.input << (sjis ? " sjis" : " utf8");
+      ZuString out;
+      TovdosShell::dequote(c.input, out);
+      EXPECT_EQ(text(out), sjis ? c.sjisDequoted : c.utf8Dequoted) << c.input << (sjis ? " sjis" : " utf8");
+    }
   }
 }
 
@@ -102,11 +137,17 @@ TEST(Words, Dequote) {
 TEST(Words, Enquote) {
   const struct {
     const char *in, *out;
-  } cases[] = {{"a b", "<\"a b\">"}, {"a\tb", "<a\tb>"}, {"ab", "<ab>"}, {"", "<>"}};
+  } cases[] = {{"a b", "<\"a b\">"}, {"a\tb", "<a\tb>"}, {"ab", "<ab>"}, {"", "<>"},
+               // A backslash before the closing quote would escape it.
+               {"C:\\My Dir\\", "<\"C:\\My Dir\"\\>"}, {"a b\\\\", "<\"a b\"\\\\>"},
+               {"a \x95\x5c", "<\"a \x95\x5c\">"}};
   for (const auto &c : cases) {
     ZuString out("<");
     TovdosShell::enquote(c.in, out);
     out << ">";
     EXPECT_EQ(text(out), c.out) << c.in;
+    ZuString back;
+    TovdosShell::dequote(text(out).substr(1, text(out).size() - 2).c_str(), back);
+    EXPECT_EQ(text(back), c.in) << c.in;
   }
 }
