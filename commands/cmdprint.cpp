@@ -18,7 +18,8 @@ int cmd_echoErr(TovdosShell &shell, const ZuString &args) {
 int cmd_xptest(TovdosShell &shell, const ZuString &args) {
   ZuString rebuilt;
   for (ZuString::Iter it(args); !it.atEnd(); ++it) {
-    for (int i = it.start(); i < it.position(); ++i) rebuilt += args.at(i);
+    for (int i = it.start(); i < it.position(); ++i)
+      if (args.at(i) != '\xFF') rebuilt += args.at(i);
   }
   *shell.out() << rebuilt << '\n';
   return 0;

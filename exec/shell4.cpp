@@ -66,11 +66,11 @@ namespace {
 
 // A character that explode4internal copies as it is wherever it stands in a
 // word: no data mark, quote, redirection, back-quote, blank or expansion
-// start, nor 0xFF, which a string never takes.
+// start.
 bool plainInWord(const char *p) {
   switch (*p) {
     case '\0': case dataBegin: case dataEnd: case '"': case '\'': case '>': case '`':
-    case '~': case '.': case '\xFF':
+    case '~': case '.':
       return false;
     case '1': case '2':
       return p[1] != '>';
@@ -229,15 +229,14 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString 
     }
     if (inData) {
       // A value is text: no quote, redirection, folder or back-quote in it;
-      // copied in one piece, but for a 0xFF, which a string never takes.
+      // copied in one piece.
       const char *run = p, *last = p;
-      while (*p && *p != dataBegin && *p != dataEnd && *p != '\xFF') {
+      while (*p && *p != dataBegin && *p != dataEnd) {
         last = p;
         p += ZuEncoding::charLen(p);
       }
       if (keepMarks) out += dataBegin;
-      if (p > run) out.append(run, static_cast<int>(p - run));
-      else out.appendChar(p);
+      out.append(run, static_cast<int>(p - run));
       if (keepMarks) out += dataEnd;
       previous = *last;
       continue;

@@ -342,13 +342,14 @@ ZuString &ZuString::operator+=(const char *s) { return insertAt(length(), s); }
 ZuString &ZuString::operator+=(const ZuString &s) { return insertAt(length(), s.chars(), s.length()); }
 
 ZuString &ZuString::appendByte(char c) {
-  if (c == 0 || static_cast<unsigned char>(c) == 0xFF) return *this;
+  if (c == 0) return *this;
   return insertAt(length(), &c, 1);
 }
 
 ZuString &ZuString::operator<<(unsigned short w) {
-  *this += static_cast<char>(w >> 8);
-  *this += static_cast<char>(w & 0xFF);
+  const int high = w >> 8, low = w & 0xFF;
+  if (high != 0 && high != 0xFF) *this += static_cast<char>(high);
+  if (low != 0 && low != 0xFF) *this += static_cast<char>(low);
   return *this;
 }
 

@@ -108,13 +108,12 @@ class ZuString : public ZuSortable {
   ZuString &insertAt(int pos, const ZuString &s);
   ZuString &operator+=(const char *s);
   ZuString &operator+=(const ZuString &s);
-  // The bytes 0x00 and 0xFF are ignored. Inline, because the expanders build
-  // their output this way, byte by byte.
+  // The byte 0x00 is ignored (it would end the text). Inline, because the
+  // expanders build their output this way, byte by byte.
   ZuString &operator+=(char c) {
     Rep *const r = rep;
     const int n = r->len;
-    if (r != &zero && r->refs == 1 && n < r->cap && n < maxLength && c != 0 &&
-        c != static_cast<char>(0xFF)) {
+    if (r != &zero && r->refs == 1 && n < r->cap && n < maxLength && c != 0) {
       // loads first: a byte store may alias anything and would force reloads
       char *const t = r->text;
       r->len = n + 1;
@@ -127,18 +126,17 @@ class ZuString : public ZuSortable {
   ZuString &operator<<(const char *s) { return *this += s; }
   ZuString &operator<<(const ZuString &s) { return *this += s; }
   ZuString &operator<<(char c) { return *this += c; }
-  ZuString &operator<<(unsigned short w);   // high byte, then low byte
+  // A character of Iter: high byte, then low byte, each but 0x00 and 0xFF
+  // (so a single byte, sign-extended, appends one byte).
+  ZuString &operator<<(unsigned short w);
   ZuString &append(const char *s, int n) { return insertAt(length(), s, n); }
-  // Appends the character at p (all its bytes; a single byte by the rule of
-  // +=) and steps p over it.
+  // Appends the character at p (all its bytes) and steps p over it.
   ZuString &appendChar(const char *&p) {
+    if (!*p) return *this;
     const int n = ZuEncoding::charLen(p);
-    if (n > 1) {
-      append(p, n);
-      p += n;
-      return *this;
-    }
-    return *this += *p++;
+    append(p, n);
+    p += n;
+    return *this;
   }
   void unshift(char c);
   void shift();            // removes the first byte

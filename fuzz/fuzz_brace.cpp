@@ -13,7 +13,7 @@ FUZZ_TARGET(brace) {
 
   ZuString out;
   const int r = strfork(s.c_str(), out);
-  if (r == 0 || r == -1 || r == 1) FUZZ_CHECK(out == s.c_str() || s.find('\xff') != std::string::npos);
+  if (r == 0 || r == -1 || r == 1) FUZZ_CHECK(out == s.c_str());
   if (!std::strchr(s.c_str(), '{')) FUZZ_CHECK(r == 0);
   // Feeding the result back in: the groups are gone, or still unbalanced.
   ZuString twice(line);

@@ -34,8 +34,8 @@ FUZZ_TARGET(variables) {
     VariableFilter filter(shell);
     const ZuString before(line);
     filter(line);
-    // Text without references passes unchanged (strings drop 0xFF bytes).
-    if (!std::strpbrk(before.chars(), "%$\xff")) FUZZ_CHECK(line == before);
+    // Text without references passes unchanged.
+    if (!std::strpbrk(before.chars(), "%$")) FUZZ_CHECK(line == before);
     // A second pass over the result must not blow up either.
     filter(line);
 

@@ -71,10 +71,10 @@ FUZZ_TARGET(words) {
   FUZZ_CHECK(inPlace == out);
 
   // enquote then dequote gives the text back when it holds nothing that
-  // dequote changes (quotes, line feeds) or that strings drop (0xFF).
+  // dequote changes (quotes, line feeds).
   ZuString quoted("x");
   TovdosShell::enquote(begin, quoted);
-  if (s.find_first_of("\"\n\xff") == std::string::npos) {
+  if (s.find_first_of("\"\n") == std::string::npos) {
     ZuString back;
     TovdosShell::dequote(quoted.chars() + 1, back);
     FUZZ_CHECK(back == begin);

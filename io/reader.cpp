@@ -28,7 +28,8 @@ int Reader::readLine(ZuString &line) {
       return skipLongLines ? Reader::readLine(line) : 0;
     }
     if (c == -1) return -1;
-    if (line.length() < ZuString::maxLength) line += static_cast<char>(c);   // drops 0x00 and 0xFF
+    if (c == 0x00 || c == 0xFF) continue;   // never part of a line
+    if (line.length() < ZuString::maxLength) line += static_cast<char>(c);
     else tooLong = true;
   }
 }

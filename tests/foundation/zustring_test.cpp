@@ -79,7 +79,7 @@ TEST(ZuString, EmptyStringsShareTheZeroRepresentation) {
   }
   ZuString g;
   g += '\0';
-  g += '\xFF';
+  g << static_cast<unsigned short>(0xFFFF);
   g << static_cast<unsigned short>(0xFF00);
   g << "";
   g.insertAt(0, "abc", 0);
@@ -104,7 +104,9 @@ TEST(ZuString, ChoppedToNothingIsEmptyButNotShared) {
   EXPECT_EQ(text(s), "b");
 }
 
-TEST(ZuString, ByteAppendDropsNulAndFF) {
+// A byte 0xFF is text (a value or a file name may hold one); a character
+// of Iter appends without the sign extension's 0xFF.
+TEST(ZuString, ByteAppendDropsNulKeepsFF) {
   ZuString s("a");
   s += '\0';
   s += '\xFF';
@@ -112,7 +114,12 @@ TEST(ZuString, ByteAppendDropsNulAndFF) {
   s << static_cast<unsigned short>(0x0063);   // 'c' as a single-byte value
   s << static_cast<unsigned short>(0xFFA5);   // sign-extended single byte
   s << static_cast<unsigned short>(0x82A0);   // double-byte character
-  EXPECT_EQ(text(s), "abc\xA5\x82\xA0");
+  s << static_cast<unsigned short>(0xFFFF);   // a single 0xFF, as xptest drops it
+  EXPECT_EQ(text(s), "a\xFF" "bc\xA5\x82\xA0");
+  const char *p = "\xFFx";
+  ZuString c;
+  c.appendChar(p);
+  EXPECT_EQ(text(c), "\xFF");
   s.unshift('\xFF');   // unshift keeps every byte
   EXPECT_EQ(static_cast<unsigned char>(s.at(0)), 0xFF);
 }
