@@ -33,6 +33,7 @@ bool endsWithThen(const ZuString &line) {
 }
 
 int condition(TovdosShell *shell, const ZuString &args, ZuString &rest);
+void dropDocuments(TovdosShell &shell, const ZuString &command);
 
 // A block-form if: a line that begins with "if" and ends with "then", or an
 // if whose condition is followed by "then" and a command.
@@ -61,6 +62,7 @@ int skipBlock(TovdosShell &shell, bool elseEnds, ZuString &line) {
       continue;
     }
     if (elseEnds && depth == 0 && line.istartsWith("else")) return 1;
+    dropDocuments(shell, line);   // a document's lines are no lines of the block
     if (opensBlock(line)) ++depth;
   }
 }
@@ -279,6 +281,7 @@ int cmd_if(TovdosShell &shell, const ZuString &args) {
     dropDocuments(shell, rest);
     return 0;
   }
+  dropDocuments(shell, tail);
   shell.pushPrompt("skip:then>");
   ZuString line;
   const int r = skipBlock(shell, true, line);
@@ -293,7 +296,8 @@ int cmd_if(TovdosShell &shell, const ZuString &args) {
 }
 
 // Its arguments, as written, are never expanded: the else-part is skipped.
-int cmd_else(TovdosShell &shell, const ZuString &) {
+int cmd_else(TovdosShell &shell, const ZuString &args) {
+  dropDocuments(shell, args);
   const ZuString *top = shell.topPrompt();
   const bool inThen = top && (top->icompare("then>") == 0 || top->icompare("skip:then>") == 0);
   if (top) shell.popPrompt();
