@@ -225,6 +225,8 @@ int runStages(const char *cmd) {
 
 void runnerLine(const char *cmd, ZuString &line) { runnerForm(cmd, line); }
 
+bool standaloneRunner() { return standalone(); }
+
 int mySystem(const char *cmd) {
   if (!cmd || !*cmd) {
     removeExtraDocuments();

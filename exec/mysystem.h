@@ -8,6 +8,8 @@
 // The exit status of the command (the last stage of a pipeline); 127 when
 // it could not be started.
 int mySystem(const char *cmd);
+// Whether lines for programs run with the own runner ("standalone" set).
+bool standaloneRunner();
 // One stage of the own runner: what spawnWords gives, or -2 when a
 // redirection failed (reported; the program did not run).
 int runStage(const char *text, int mode);

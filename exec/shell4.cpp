@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "exec/backquote.h"
+#include "exec/mysystem.h"
 #include "foundation/quoting.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
@@ -386,11 +387,37 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
 }
 
 int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
+  const char *const form = p;
   if (readHereDocument(p) < 0) return -1;
-  // Quoted, and data: a blank or a "$" in TMP means nothing to sh.
-  out += mark;
-  out += '"';
-  appendData(out, hereDocFile.chars(), hereDocFile.length());
+  // The program never opens the document by its name, which another user
+  // may point elsewhere in a shared TMP: the own runner opens it for "<<"
+  // through the shell's descriptor, and sh gets that descriptor.
+  if (mark == '<' && standaloneRunner()) {
+    // Quoted, and data: a blank or a "$" in TMP means nothing to the runner.
+    out += "<\"";
+    appendData(out, hereDocFile.chars(), hereDocFile.length());
+    out += '"';
+    return 0;
+  }
+  std::string name;
+  const int handle = host::documentHandle(hereDocFile.chars(), name);
+  if (handle < 0) {
+    conErr << ZuString(form, static_cast<int>(p - form)) << ": can't open temporary file.\n";
+    removeHereDocument();
+    return -1;
+  }
+  if (mark == '<') {
+    // Closed again for the program, which has it as its standard input.
+    const char digit = static_cast<char>('0' + handle);
+    out += "<&";
+    out += digit;
+    out += ' ';
+    out += digit;
+    out += "<&-";
+    return 0;
+  }
+  out += " \"";
+  appendData(out, name.c_str(), static_cast<int>(name.size()));
   out += '"';
   return 0;
 }

@@ -22,6 +22,7 @@ struct Copier {
   int done = -1;   // its end says "the command has ended"
   int tell = -1;   // the shell's end of `done`, closed when the command has ended
   int file = -1;
+  std::string lentBy;   // the temporary whose own descriptor `file` is, given back at the end
   long limit = 0;
   int result = 0;  // 0, 1 (the limit reached) or 2 + errno
 };
@@ -101,7 +102,11 @@ int captureStart(const char *dospath, long limit, Capture &c) {
   c = Capture{};
   std::string path;
   if (toHost(dospath, path) != 0) return -1;
-  int file = temporaryForWriting(path);
+  // Lent rather than copied: the shell may be short of descriptors, and the
+  // file is read back through that one.
+  int file = temporaryForWriting(path, true);
+  const bool lent = file >= 0;
+  if (file == -1) return -1;   // never by a temporary's name
   if (file < 0) file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (file < 0) return -1;
   int data[2] = {-1, -1}, done[2] = {-1, -1};
@@ -115,6 +120,7 @@ int captureStart(const char *dospath, long limit, Capture &c) {
   copier->in = data[0];
   copier->done = done[0];
   copier->file = file;
+  if (lent) copier->lentBy = path;
   copier->limit = limit;
   // Signals are the shell's business: the thread takes none of them (a
   // file size limit is then a failed write, EFBIG, as it is for the shell).
@@ -145,7 +151,7 @@ int captureEnd(Capture &c) {
   ::close(copier->tell);
   pthread_join(copier->thread, nullptr);
   ::close(copier->done);
-  const int closed = ::close(copier->file);
+  const int closed = copier->lentBy.empty() ? ::close(copier->file) : temporaryReturned(copier->lentBy, copier->file);
   int code = copier->result;
   if (code == 0 && closed != 0) code = 2 + errno;
   delete copier;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -22,9 +23,15 @@ namespace {
 constexpr int maxTemporaries = 64;
 char temporaryNames[maxTemporaries][PATH_MAX];
 volatile sig_atomic_t temporaryUsed[maxTemporaries];
-// The descriptor that made each one: it is written through that, never
-// opened again by a name that someone may have pointed elsewhere meanwhile.
+// The descriptor that made each one, kept while it lives: the file is
+// written and read back through it, never opened again by a name that
+// someone may have pointed elsewhere meanwhile. -1 once it had to be handed
+// over to a writer (short of descriptors): then it cannot be read back.
 int temporaryFds[maxTemporaries];
+// A here-document handed to programs: a read-only descriptor of its own
+// (above the low handles) and the handle a child gets it on, or -1.
+int documentFds[maxTemporaries];
+int documentHandles[maxTemporaries];
 
 void rememberTemporary(const std::string &path, int fd) {
   static bool guarded = false;
@@ -41,6 +48,8 @@ void rememberTemporary(const std::string &path, int fd) {
       if (temporaryUsed[i]) continue;
       std::memcpy(temporaryNames[i], path.c_str(), path.size() + 1);
       temporaryFds[i] = fd;
+      documentFds[i] = -1;
+      documentHandles[i] = -1;
       temporaryUsed[i] = 1;
       return;
     }
@@ -53,29 +62,119 @@ void forgetTemporary(const std::string &path) {
     if (!temporaryUsed[i] || path != temporaryNames[i]) continue;
     temporaryUsed[i] = 0;
     if (temporaryFds[i] >= 0) ::close(temporaryFds[i]);
+    if (documentFds[i] >= 0) ::close(documentFds[i]);
   }
 }
 
-}  // namespace
-
-int temporaryForWriting(const std::string &hostpath) {
-  for (int i = 0; i < maxTemporaries; ++i) {
-    // Handed over, not copied: a descriptor limit of ten still leaves room.
-    if (!temporaryUsed[i] || hostpath != temporaryNames[i] || temporaryFds[i] < 0) continue;
-    const int fd = temporaryFds[i];
-    temporaryFds[i] = -1;
-    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
-  }
+int temporarySlot(const std::string &hostpath) {
+  for (int i = 0; i < maxTemporaries; ++i)
+    if (temporaryUsed[i] && hostpath == temporaryNames[i]) return i;
   return -1;
 }
 
-namespace {
+bool procFds() {
+  static const bool there = ::access("/proc/self/fd", X_OK) == 0;
+  return there;
+}
+
+// A descriptor of the file that fd is open on, read-only and at its start,
+// close-on-exec, at least `lowest`; -1 when none is left. Through /proc it is
+// an open of its own (its own position); without /proc a copy, rewound.
+int reopenForReading(int fd, int lowest) {
+  int r = -1;
+  if (procFds()) {
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    r = ::open(self, O_RDONLY | O_CLOEXEC);
+  } else {
+    r = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+    if (r >= 0 && ::lseek(r, 0, SEEK_SET) != 0) {
+      ::close(r);
+      r = -1;
+    }
+  }
+  if (r < 0 || r >= lowest) return r;
+  const int moved = ::fcntl(r, F_DUPFD_CLOEXEC, lowest);
+  ::close(r);
+  return moved;
+}
 
 }  // namespace
+
+int temporaryForWriting(const std::string &hostpath, bool lend) {
+  const int i = temporarySlot(hostpath);
+  if (i < 0) return -2;
+  if (temporaryFds[i] < 0) return -1;
+  const int fd = temporaryFds[i];
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return -1;
+  // A writer that closes its own copy; a descriptor limit of ten may leave
+  // none: then the original goes, and the file cannot be read back.
+  const int copy = lend ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (copy >= 0) return copy;
+  temporaryFds[i] = -1;
+  return fd;
+}
+
+int temporaryReturned(const std::string &hostpath, int fd) {
+  const int i = temporarySlot(hostpath);
+  if (i < 0 || temporaryFds[i] >= 0) return ::close(fd);
+  temporaryFds[i] = fd;
+  return 0;
+}
+
+int temporaryForReading(const std::string &hostpath) {
+  const int i = temporarySlot(hostpath);
+  if (i < 0) return -2;
+  if (temporaryFds[i] < 0) {
+    errno = EMFILE;
+    return -1;
+  }
+  return reopenForReading(temporaryFds[i], 3);
+}
+
+int documentHandle(const char *dospath, std::string &dosName) {
+  std::string path;
+  if (toHost(dospath, path) != 0) return -1;
+  const int i = temporarySlot(path);
+  if (i < 0 || temporaryFds[i] < 0) return -1;
+  if (documentHandles[i] < 0) {
+    // The highest handle that no other document holds: users' own
+    // redirections mostly take the low ones.
+    int handle = 9;
+    for (; handle >= 3; --handle) {
+      bool taken = false;
+      for (int j = 0; j < maxTemporaries; ++j) taken = taken || (temporaryUsed[j] && documentHandles[j] == handle);
+      if (!taken) break;
+    }
+    if (handle < 3) return -1;
+    // Above every handle a child gets, so that putting one in place never
+    // overwrites another before it is moved.
+    const int fd = reopenForReading(temporaryFds[i], 10);
+    if (fd < 0) return -1;
+    documentFds[i] = fd;
+    documentHandles[i] = handle;
+  }
+  const int handle = documentHandles[i];
+  // A program given the document as a file opens its own handle; without
+  // /proc there is no such name, and the file's own is all there is.
+  if (procFds()) toDos(("/dev/fd/" + std::to_string(handle)).c_str(), dosName);
+  else dosName = dospath;
+  return handle;
+}
+
+void documentsNamed(const std::string &text, ChildSetup &setup) {
+  for (int i = 0; i < maxTemporaries; ++i) {
+    const int h = documentHandles[i];
+    if (!temporaryUsed[i] || h < 0) continue;
+    const std::string digit(1, static_cast<char>('0' + h));
+    for (const std::string &form : {"<&" + digit, "/dev/fd/" + digit}) {
+      for (size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 1)) {
+        const char next = at + form.size() < text.size() ? text[at + form.size()] : ' ';
+        if (next < '0' || next > '9') setup.handles[h] = documentFds[i];
+      }
+    }
+  }
+}
 
 void removeTemporaries() {
   for (int i = 0; i < maxTemporaries; ++i) {
@@ -99,6 +198,15 @@ void removeTemporaries() {
 std::FILE *fopen(const char *dospath, const char *mode) {
   std::string path;
   if (toHost(dospath, path) != 0) return nullptr;
+  if (mode[0] == 'r') {
+    const int fd = temporaryForReading(path);
+    if (fd == -1) return nullptr;
+    if (fd >= 0) {
+      std::FILE *fp = ::fdopen(fd, mode);
+      if (!fp) ::close(fd);
+      return fp;
+    }
+  }
   if (mode[0] == 'w') {
     const int fd = temporaryForWriting(path);
     if (fd >= 0) {
@@ -106,6 +214,7 @@ std::FILE *fopen(const char *dospath, const char *mode) {
       if (!fp) ::close(fd);
       return fp;
     }
+    if (fd == -1) return nullptr;   // never by its name
   }
   // The shell's own files (scripts, captures, redirections of built-ins)
   // never reach a child; a redirection for a child dup2s the descriptor.

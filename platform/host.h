@@ -86,9 +86,27 @@ int umask(int mask);
 // when nothing could be made. The first fopen for writing (or capture) of
 // that name writes through the descriptor that made it.
 int tmpnam(std::string &dospath);
-// The descriptor that made the temporary file of that host path, handed over
-// (once) and emptied; -1 when it is none of tmpnam's or was handed over.
-int temporaryForWriting(const std::string &hostpath);
+// A descriptor for writing the temporary file of that host path, a copy of
+// the one that made it, the file emptied; -1 when none can be had, -2 when
+// it is none of tmpnam's. fopen for writing of that name uses it. lend: the one that
+// made it, which temporaryReturned gives back instead of closing it.
+int temporaryForWriting(const std::string &hostpath, bool lend = false);
+int temporaryReturned(const std::string &hostpath, int fd);   // 0, or close's -1
+// A descriptor for reading it from the start, opened from the one that made
+// it; -1 when none can be had, -2 when it is none of tmpnam's. fopen for
+// reading of that name uses it: a name in TMP that someone else pointed
+// elsewhere meanwhile is never followed.
+int temporaryForReading(const std::string &hostpath);
+struct ChildSetup;
+// A written temporary file (a here-document) given to the programs of the
+// running line: the handle N, 3 to 9, that a child gets it on, read-only and
+// from the start ("<&N" in a line for sh), and in dosName the name a program
+// opens it by ("/dev/fd/N" where the host has one). -1 when it is none of
+// tmpnam's or no descriptor is left. It stays until the file is removed.
+int documentHandle(const char *dospath, std::string &dosName);
+// The documents whose handle a line (or a program's words) names, "<&N" or
+// "/dev/fd/N", put in setup.handles: no other child gets them.
+void documentsNamed(const std::string &text, ChildSetup &setup);
 // Removes every file tmpnam made that remove has not; safe in a signal handler.
 void removeTemporaries();
 // A signal handler: removeTemporaries, then the signal's default action.
@@ -247,6 +265,8 @@ struct ChildSetup {
   // of waiting until the child has been scheduled and exec'd. A program that
   // cannot run then says so itself and ends with 127.
   bool beside = false;
+  // handles[N] >= 0: that descriptor of the shell put on handle N (3 to 9).
+  int handles[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 // Starts program (a host path) with argv and envp, without copying the
 // shell's memory; buffered output is flushed first. A file that may be run

@@ -133,6 +133,7 @@ bool runDirect(const std::string &line, int &result) {
     setup.in = readEnd;
     setup.out = fds[1];
     setup.beside = !last;   // as sh starts them, the shell going on at once
+    for (const std::string &word : stages[i].words) documentsNamed(word, setup);
     std::vector<char *> argv = pointers(stages[i].words);
     const pid_t pid = startProcess(stages[i].program.c_str(), argv.data(), envp.data(), setup);
     failure = errno;
@@ -192,6 +193,7 @@ pid_t startChild(const std::string &program, std::vector<std::string> &args, boo
     setup.group = 0;
   }
   setup.beside = beside;
+  for (const std::string &arg : args) documentsNamed(arg, setup);
   return startProcess(program.c_str(), argv.data(), envp.data(), setup);
 }
 
@@ -258,6 +260,8 @@ std::vector<char *> shellArguments(const char *program, char *const argv[]) {
   }
   if (setup.in >= 0) setup.in == 0 ? ::fcntl(0, F_SETFD, 0) : ::dup2(setup.in, 0);
   if (setup.out >= 0) setup.out == 1 ? ::fcntl(1, F_SETFD, 0) : ::dup2(setup.out, 1);
+  for (int h = 3; h < 10; ++h)
+    if (setup.handles[h] >= 0) ::dup2(setup.handles[h], h);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -322,6 +326,8 @@ int startProcess(const char *program, char *const argv[], char *const envp[], co
     if (t[0] == t[1]) ::fcntl(t[0], F_SETFD, 0);
     else posix_spawn_file_actions_adddup2(&actions, t[0], t[1]);
   }
+  for (int h = 3; h < 10; ++h)
+    if (setup.handles[h] >= 0) posix_spawn_file_actions_adddup2(&actions, setup.handles[h], h);
   beforeFork();
   pid_t pid = -1;
   int e = posix_spawn(&pid, program, &actions, &attr, argv, envp);
@@ -441,6 +447,7 @@ std::FILE *popen(const char *line, const char *mode) {
   char *argv[] = {name.data(), dashC, hostLine.data(), nullptr};
   ChildSetup setup;
   (writing ? setup.in : setup.out) = theirs;
+  documentsNamed(hostLine, setup);
   const pid_t pid = startProcess(program.c_str(), argv, envp.data(), setup);
   if (pid < 0) {
     const int e = errno;

@@ -168,11 +168,18 @@ TEST_F(ExpandTest, HereDocuments) {
   EXPECT_EQ(sh.nesting.size(), 0);
   const std::string second = sh.hereDocFile.chars();
   const std::string line = out.chars();
-  // The names go in quoted, as data.
+  // sh gets each document on a handle of its own, never by the file's name:
+  // "<<" closed again for the program, "<=" as the name of that handle.
   auto quoted = [](const std::string &name) { return "\"\x01" + name + "\x02\""; };
-  ASSERT_EQ(line.substr(0, 7), "cat <\"\x01");
-  const std::string first = line.substr(7, line.find('\x02', 7) - 7);
-  EXPECT_EQ(line.substr(5 + quoted(first).size()), "  " + quoted(second) + " arg");
+  std::string handleName;
+  host::toDos("/dev/fd/8", handleName);
+  EXPECT_EQ(line, "cat <&9 9<&-  " + quoted(handleName) + " arg");
+  std::string first;
+  for (ZuDir d((dir + "/*").c_str()); *d; ++d) {
+    std::string dosName;
+    host::toDos((dir + "/" + d.name()).c_str(), dosName);
+    if (std::string(d.name()) != "." && std::string(d.name()) != ".." && dosName != second) first = dosName;
+  }
   std::string hostFirst, hostSecond;
   host::toHost(first.c_str(), hostFirst);
   host::toHost(second.c_str(), hostSecond);
@@ -184,8 +191,11 @@ TEST_F(ExpandTest, HereDocuments) {
   EXPECT_EQ(leftOver(), 1);
   host::remove(second.c_str());
 
+  // The own runner opens a "<<" document itself, through the shell's descriptor.
+  properties.put("standalone", new ZuString("1"));
   TestShell empty({"line"});
   ASSERT_EQ(empty.explode4external("cat << x", out), 0);
+  properties.remove("standalone");
   EXPECT_STREQ(out.chars(), (std::string("cat <") + quoted(empty.hereDocFile.chars()) + " x").c_str());
   host::remove(empty.hereDocFile.chars());
 
