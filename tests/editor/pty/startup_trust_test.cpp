@@ -54,33 +54,44 @@ TEST(StartupTrust, AFlippedLinkNeverRunsThePlantedFile) {
   EXPECT_EQ(mine + refused, 300);
 }
 
-// As root, a script given to the user nobody in each place searched: one
-// line names it, it does not run, and the search goes on to the next place.
+// As root, a script of another user's, or one that others may write, in each
+// place searched (the program's directory whether the shell was started by
+// name along PATH or by its path): one line names it, it does not run, and
+// the search goes on to the next place.
 TEST(StartupTrust, AnotherUsersScriptIsRefusedEverywhere) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the scripts to the user nobody";
-  Scratch s;
   namespace fs = std::filesystem;
-  for (const char *d : {"root/home", "root/config/tovdos", "root/work"}) fs::create_directories(s / d);
-  const std::string places[] = {"root/work/_tovmel", "root/home/_tovmel", "root/config/tovdos/_tovmel",
-                                "root/_tovmel"};
-  for (const std::string &place : places) {
-    faultrun::spit(s / place, "print planted\n");
-    ASSERT_EQ(::chown((s / place).c_str(), faultrun::nobodyUid(), 0), 0);
+  for (const bool othersWrite : {false, true}) {
+    for (const bool byName : {true, false}) {
+      SCOPED_TRACE(std::string(othersWrite ? "writable by others" : "nobody's") + (byName ? ", by name" : ", by path"));
+      Scratch s;
+      for (const char *d : {"root/home", "root/config/tovdos", "root/work", "root/prog"}) fs::create_directories(s / d);
+      fs::copy_file(ptyh::tovdos(), s / "root/prog/tovdos");
+      const std::string places[] = {"root/work/_tovmel", "root/home/_tovmel", "root/config/tovdos/_tovmel",
+                                    "root/_tovmel", "root/prog/_tovmel"};
+      for (const std::string &place : places) {
+        faultrun::spit(s / place, "print planted\n");
+        if (othersWrite) ASSERT_EQ(::chmod((s / place).c_str(), 0666), 0);
+        else ASSERT_EQ(::chown((s / place).c_str(), faultrun::nobodyUid(), 0), 0);
+      }
+      faultrun::spit(s / "root/home/_tov", "print home\n");
+      faultrun::Options o;
+      o.env = {"HOME=" + (s / "root/home"), "XDG_CONFIG_HOME=" + (s / "root/config"),
+               "TOVDOS_DRIVES=C=" + (s / "root") + ";D=/", "PATH=" + (s / "root/prog") + ":/usr/bin:/bin"};
+      o.dir = s / "root/work";
+      o.program = byName ? "tovdos" : s / "root/prog/tovdos";
+      Child c(s, {}, o);
+      ASSERT_TRUE(c.wait());
+      EXPECT_EQ(c.out().find("planted"), std::string::npos) << c.out();
+      EXPECT_NE(c.out().find("home\n"), std::string::npos) << c.out();
+      EXPECT_EQ(c.err(),
+                "_tovmel: start-up script not run: it belongs to another user or others may write it.\n"
+                "C:\\home\\_tovmel: start-up script not run: it belongs to another user or others may write it.\n"
+                "C:\\config\\tovdos\\_tovmel: start-up script not run: it belongs to another user or others may write it.\n"
+                "C:\\_tovmel: start-up script not run: it belongs to another user or others may write it.\n"
+                "C:\\prog\\_tovmel: start-up script not run: it belongs to another user or others may write it.\n");
+    }
   }
-  faultrun::spit(s / "root/home/_tov", "print home\n");
-  faultrun::Options o;
-  o.env = {"HOME=" + (s / "root/home"), "XDG_CONFIG_HOME=" + (s / "root/config"),
-           "TOVDOS_DRIVES=C=" + (s / "root") + ";D=/"};
-  o.dir = s / "root/work";
-  Child c(s, {}, o);
-  ASSERT_TRUE(c.wait());
-  EXPECT_EQ(c.out().find("planted"), std::string::npos) << c.out();
-  EXPECT_NE(c.out().find("home\n"), std::string::npos) << c.out();
-  EXPECT_EQ(c.err(),
-            "_tovmel: start-up script not run: it belongs to another user or others may write it.\n"
-            "C:\\home\\_tovmel: start-up script not run: it belongs to another user or others may write it.\n"
-            "C:\\config\\tovdos\\_tovmel: start-up script not run: it belongs to another user or others may write it.\n"
-            "C:\\_tovmel: start-up script not run: it belongs to another user or others may write it.\n");
 }
 
 // Started by name along PATH, the shell still finds _tovmel beside itself.
