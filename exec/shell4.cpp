@@ -402,7 +402,8 @@ int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
   std::string name;
   const int handle = host::documentHandle(hereDocFile.chars(), name);
   if (handle < 0) {
-    conErr << ZuString(form, static_cast<int>(p - form)) << ": can't open temporary file.\n";
+    conErr << ZuString(form, static_cast<int>(p - form))
+           << (handle == -2 ? ": too many here-documents in one line.\n" : ": can't open temporary file.\n");
     removeHereDocument();
     return -1;
   }

@@ -146,7 +146,7 @@ int documentHandle(const char *dospath, std::string &dosName) {
       for (int j = 0; j < maxTemporaries; ++j) taken = taken || (temporaryUsed[j] && documentHandles[j] == handle);
       if (!taken) break;
     }
-    if (handle < 3) return -1;
+    if (handle < 3) return -2;
     // Above every handle a child gets, so that putting one in place never
     // overwrites another before it is moved.
     const int fd = reopenForReading(temporaryFds[i], 10);

@@ -102,7 +102,8 @@ struct ChildSetup;
 // running line: the handle N, 3 to 9, that a child gets it on, read-only and
 // from the start ("<&N" in a line for sh), and in dosName the name a program
 // opens it by ("/dev/fd/N" where the host has one). -1 when it is none of
-// tmpnam's or no descriptor is left. It stays until the file is removed.
+// tmpnam's or no descriptor is left, -2 when seven documents hold every
+// handle. It stays until the file is removed.
 int documentHandle(const char *dospath, std::string &dosName);
 // The documents whose handle a line (or a program's words) names, "<&N" or
 // "/dev/fd/N", put in setup.handles: no other child gets them.
