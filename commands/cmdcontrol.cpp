@@ -32,18 +32,19 @@ bool endsWithThen(const ZuString &line) {
   return !it.atEnd() && it.start() == start && ZuString(line.chars() + start).icompare("then") == 0;
 }
 
-int condition(TovdosShell *shell, const ZuString &args, ZuString &rest);
-void dropDocuments(TovdosShell &shell, const ZuString &command);
+int condition(TovdosShell *shell, const CommandText &args, CommandText &rest);
+void dropDocuments(TovdosShell &shell, const CommandText &command);
 
 // A block-form if: a line that begins with "if" and ends with "then", or an
 // if whose condition is followed by "then" and a command.
 bool opensBlock(const ZuString &line) {
   if (!line.istartsWith("if")) return false;
   if (endsWithThen(line)) return true;
-  ZuString first, args, rest, w2;
+  ZuString first, args, w2, tail;
   line.splitTo(first, args);
+  CommandText rest;
   if (first.icompare("if") != 0 || condition(nullptr, args, rest) < 0) return false;
-  rest.splitTo(w2, rest);
+  rest.bytes().splitTo(w2, tail);
   return w2.icompare("then") == 0;
 }
 
@@ -70,90 +71,71 @@ int skipBlock(TovdosShell &shell, bool elseEnds, ZuString &line) {
 // Splits off the first word as splitTo does, except that with back-quotes on
 // a back-quoted command stays whole in the word it stands in, blanks and all,
 // and a value is one operand however many blanks it holds: what a variable or
-// an argument holds never spills over into the operator or the command. Data
-// marks go with the words; a back-quote or quote in a value is text.
-void splitOperand(const ZuString &text, ZuString &word, ZuString &rest) {
-  const ZuString src(text);   // word or rest may be text
+// an argument holds never spills over into the operator or the command. The
+// words keep their spans; a back-quote or quote in a value is text.
+void splitOperand(const CommandText &text, CommandText &word, CommandText &rest) {
+  const CommandText src(text);   // word or rest may be text
   const char *t = src.chars();
   const int n = src.length();
   const bool backquotes = properties.get("backquote") != nullptr;
-  bool inData = false;
   int i = 0;
-  for (; i < n && (isWhite(t[i]) || t[i] == dataBegin || t[i] == dataEnd); ++i)
-    if (!isWhite(t[i])) inData = t[i] == dataBegin;
+  while (i < n && isWhite(t[i])) ++i;
   const int start = i;
-  const bool startsInData = inData;
   bool quoted = false, command = false;
   while (i < n) {
     const char c = t[i];
-    if (c == dataBegin || c == dataEnd) inData = c == dataBegin;
-    else if (inData) {}
-    else if (quoted && c == '\\' && i + 1 < n && (t[i + 1] == '"' || t[i + 1] == '\\')) ++i;
+    if (src.dataAt(i)) {}
+    else if (quoted && c == '\\' && i + 1 < src.runEnd(i) && (t[i + 1] == '"' || t[i + 1] == '\\')) ++i;
     else if (c == '`' && backquotes) command = !command;
     else if (c == '"' && !command) quoted = !quoted;
     else if (isWhite(c) && !quoted && !command) break;
-    i += ZuEncoding::charLen(t + i, n - i);
+    i += src.charLen(i);
   }
-  word.erase();
-  if (startsInData) word += dataBegin;
-  word.append(t + start, i - start);
-  markedRestFrom(t, i, n, inData, rest);
+  word = src.slice(start, i);
+  rest = src.slice(i);
+  rest.trim();
 }
 
 // A keyword or operator of a condition: typed, never from a value.
-bool typedIs(const ZuString &w, const char *keyword) {
-  return !hasDataMarks(w) && w.icompare(keyword) == 0;
+bool typedIs(const CommandText &w, const char *keyword) {
+  return !w.hasData() && w.bytes().icompare(keyword) == 0;
 }
 
 // The first "==" of w that was typed, not inside a value: its offset, or -1.
-int typedEquals(const ZuString &w) {
+int typedEquals(const CommandText &w) {
   const char *t = w.chars();
-  bool inData = false;
-  for (int i = 0; i + 1 < w.length(); ++i) {
-    if (t[i] == dataBegin || t[i] == dataEnd) inData = t[i] == dataBegin;
-    else if (!inData && t[i] == '=' && t[i + 1] == '=') return i;
-  }
+  for (int i = 0; i + 1 < w.length(); ++i)
+    if (t[i] == '=' && t[i + 1] == '=' && !w.dataAt(i) && !w.dataAt(i + 1)) return i;
   return -1;
 }
 
-// The text with its typed double quotes taken out and its marks gone.
-ZuString typedDequoted(const ZuString &s) {
+// The text with its typed double quotes taken out.
+ZuString typedDequoted(const CommandText &s) {
   ZuString out;
-  bool inData = false;
-  for (const char *p = s.chars(); *p; ++p) {
-    if (*p == dataBegin || *p == dataEnd) inData = *p == dataBegin;
-    else if (inData || *p != '"') out += *p;
-  }
+  for (int i = 0; i < s.length(); ++i)
+    if (s.chars()[i] != '"' || s.dataAt(i)) out += s.chars()[i];
   return out;
-}
-
-ZuString plainText(const ZuString &s) {
-  ZuString plain(s);
-  stripDataMarks(plain);
-  return plain;
 }
 
 // An operand as any argument has it, with folder abbreviations and
 // back-quotes expanded; a value in it is plain text, never expanded again.
 // 0, or -1 after a message.
-int expandOperand(TovdosShell &shell, ZuString &word) {
-  if (hasDataMarks(word)) {
-    stripDataMarks(word);
-    return 0;
-  }
-  if (word.findOf("~.`") < 0 || word.findOf("<>|") >= 0) return 0;
-  ZuString out;
-  if (shell.explode4internal(word, out) != 0) return -1;
-  word = out;
+int expandOperand(TovdosShell &shell, const CommandText &word, ZuString &out) {
+  out = word.bytes();
+  if (word.hasData()) return 0;
+  if (out.findOf("~.`") < 0 || out.findOf("<>|") >= 0) return 0;
+  ZuString expanded;
+  if (shell.explode4internal(word, expanded) != 0) return -1;
+  out = expanded;
   return 0;
 }
 
 // The condition of if, for shell, or only parsed when shell is null (no
 // expansion, no message). 1 or 0, or -1 after a syntax error or a failed
 // expansion; rest receives what follows the condition.
-int condition(TovdosShell *shell, const ZuString &args, ZuString &rest) {
+int condition(TovdosShell *shell, const CommandText &args, CommandText &rest) {
   const int failures = allocationFailures();
-  ZuString w, r;
+  CommandText w, r;
   splitOperand(args, w, r);
   bool outcome = false;
   if (typedIs(w, "not")) {
@@ -162,66 +144,70 @@ int condition(TovdosShell *shell, const ZuString &args, ZuString &rest) {
   }
   bool holds;
   if (typedIs(w, "exist")) {
-    ZuString name;
-    splitOperand(r, name, r);
+    CommandText operand;
+    splitOperand(r, operand, r);
+    ZuString name(operand.bytes());
     // A value's quotes are text: only typed ones group.
-    if (hasDataMarks(name)) name = typedDequoted(name);
-    else if (shell && expandOperand(*shell, name) != 0) return -1;
+    if (operand.hasData()) name = typedDequoted(operand);
+    else if (shell && expandOperand(*shell, operand, name) != 0) return -1;
     else TovdosShell::dequote(name);
     holds = shell && ZuDir::access(name.chars()) == 0;
   } else if (typedIs(w, "errorlevel")) {
-    ZuString n;
+    CommandText n;
     splitOperand(r, n, r);
-    holds = shell && shell->exitStatus() >= std::atoi(plainText(n).chars());
+    holds = shell && shell->exitStatus() >= std::atoi(n.chars());
   } else if (const int eq = typedEquals(w); eq >= 0) {
-    ZuString left(w.chars(), eq);
+    CommandText left(w.slice(0, eq));
     left.trim();
-    ZuString right(w.chars() + eq + 2);
-    if (plainText(right).empty()) splitOperand(r, right, r);
-    if (shell && (expandOperand(*shell, left) != 0 || expandOperand(*shell, right) != 0)) return -1;
-    holds = left == right;
+    CommandText right(w.slice(eq + 2));
+    if (right.empty()) splitOperand(r, right, r);
+    ZuString a(left.bytes()), b(right.bytes());
+    if (shell && (expandOperand(*shell, left, a) != 0 || expandOperand(*shell, right, b) != 0)) return -1;
+    holds = a == b;
   } else {
-    ZuString op, right;
+    CommandText op, right;
     splitOperand(r, op, r);
-    if (hasDataMarks(op)) {
+    if (op.hasData()) {
       // A value is an operand, never the operator.
-      if (shell) *shell->err() << plainText(op) << ": Syntax Error\n";
+      if (shell) *shell->err() << op.bytes() << ": Syntax Error\n";
       return -1;
     }
     splitOperand(r, right, r);
+    const ZuString &o = op.bytes();
     // "a ==b": right is the command's, not an operand.
-    const bool operand = !op.startsWith("==") || op == "==";
-    if (shell && (expandOperand(*shell, w) != 0 || (operand && expandOperand(*shell, right) != 0))) return -1;
-    stripDataMarks(w);
-    const int a = std::atoi(w.chars()), b = std::atoi(plainText(right).chars());
-    if (op == "==" || op == "=") {
-      holds = w == right;
-    } else if (op.startsWith("==")) {
+    const bool operand = !o.startsWith("==") || o == "==";
+    ZuString left(w.bytes()), other(right.bytes());
+    if (shell && (expandOperand(*shell, w, left) != 0 || (operand && expandOperand(*shell, right, other) != 0)))
+      return -1;
+    const int a = std::atoi(left.chars()), b = std::atoi(other.chars());
+    if (o == "==" || o == "=") {
+      holds = left == other;
+    } else if (o.startsWith("==")) {
       // "a ==b": the operand was written against the operator, so the word
       // taken as the operand belongs to the command.
-      holds = w == op.chars() + 2;
-      ZuString back(right);
-      back += ' ';
-      back += r;
+      holds = left == o.chars() + 2;
+      CommandText back(right);
+      back << ' ';
+      back.append(r);
       back.trim();
       r = back;
-    } else if (op == "!=") {
-      holds = !(w == right);
-    } else if (op.icompare("-ne") == 0) {
+    } else if (o == "!=") {
+      holds = !(left == other);
+    } else if (o.icompare("-ne") == 0) {
       holds = a != b;
-    } else if (op.icompare("-eq") == 0) {
+    } else if (o.icompare("-eq") == 0) {
       holds = a == b;
-    } else if (op.icompare("-lt") == 0) {
+    } else if (o.icompare("-lt") == 0) {
       holds = a < b;
-    } else if (op.icompare("-gt") == 0) {
+    } else if (o.icompare("-gt") == 0) {
       holds = a > b;
-    } else if (op.icompare("-le") == 0) {
+    } else if (o.icompare("-le") == 0) {
       holds = a <= b;
-    } else if (op.icompare("-ge") == 0) {
+    } else if (o.icompare("-ge") == 0) {
       holds = a >= b;
     } else {
       // Words cut short by a failed allocation: the dispatcher reports that.
-      if (shell && allocationFailures() == failures) *shell->err() << op << ": Syntax Error\n";
+      if (shell && allocationFailures() == failures) *shell->err() << o << ": Syntax Error\n";
       return -1;
     }
   }
@@ -232,9 +218,9 @@ int condition(TovdosShell *shell, const ZuString &args, ZuString &rest) {
 
 // The here-documents of a command that does not run are still read: none of
 // their lines may run as a command.
-void dropDocuments(TovdosShell &shell, const ZuString &command) {
+void dropDocuments(TovdosShell &shell, const CommandText &command) {
   const char *s = command.chars();
-  LineScanner scan(s, command.length());
+  LineScanner scan(command);
   int after = 0;   // past the last document's terminator
   while (scan.next()) {
     if (scan.at() < after || !scan.plain() || scan.byte() != '<') continue;
@@ -259,17 +245,18 @@ int runTail(TovdosShell &shell, const ZuString &line) {
 // The arguments come as written: the command after the condition expands
 // its own, so that its redirections and back-quotes take effect only when
 // it runs.
-int cmd_if(TovdosShell &shell, const ZuString &args) {
-  ZuString rest;
+int cmd_if(TovdosShell &shell, const CommandText &args) {
+  CommandText rest;
   const int outcome = condition(&shell, args, rest);
   if (outcome < 0) {
     shell.fail();
     return 0;
   }
-  // rest keeps its data marks: the command treats its values as the same
+  // rest keeps its spans: the command treats its values as the same
   // command on a line of its own does.
-  ZuString w2, tail, first, after;
-  splitMarked(rest, w2, tail);
+  CommandText tail, first, after;
+  ZuString w2;
+  rest.splitFirstWord(w2, tail);
   splitOperand(rest, first, after);
   const bool block = typedIs(first, "then");   // a value "then" opens no block
   if (outcome == 1) {
@@ -296,7 +283,7 @@ int cmd_if(TovdosShell &shell, const ZuString &args) {
 }
 
 // Its arguments, as written, are never expanded: the else-part is skipped.
-int cmd_else(TovdosShell &shell, const ZuString &args) {
+int cmd_else(TovdosShell &shell, const CommandText &args) {
   dropDocuments(shell, args);
   const ZuString *top = shell.topPrompt();
   const bool inThen = top && (top->icompare("then>") == 0 || top->icompare("skip:then>") == 0);

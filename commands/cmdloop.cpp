@@ -150,10 +150,7 @@ int cmd_sub(TovdosShell &shell, const ZuString &args) {
       if (!body) continue;
       out << e->key() << "{\n";
       for (int i = 0; i < body->size(); ++i) {
-        // A body defined by a one-line if keeps its values as data.
-        ZuString text(body->statement(i));
-        stripDataMarks(text);
-        out << "\t" << text << "\n";
+        out << "\t" << body->statement(i) << "\n";
       }
       out << "}\n";
     }

@@ -3,6 +3,7 @@
 // loop of the shell that ran the command.
 #pragma once
 
+#include "foundation/commandtext.h"
 #include "foundation/zustring.h"
 
 class TovdosShell;
@@ -35,8 +36,9 @@ int cmd_bindkey(TovdosShell &shell, const ZuString &args);
 int cmd_history(TovdosShell &shell, const ZuString &args);
 
 // Conditionals and script control (cmdcontrol.cpp).
-int cmd_if(TovdosShell &shell, const ZuString &args);
-int cmd_else(TovdosShell &shell, const ZuString &args);
+// The arguments as written, their values still data.
+int cmd_if(TovdosShell &shell, const CommandText &args);
+int cmd_else(TovdosShell &shell, const CommandText &args);
 int cmd_endif(TovdosShell &shell, const ZuString &args);
 int cmd_exit(TovdosShell &shell, const ZuString &args);
 int cmd_source(TovdosShell &shell, const ZuString &args);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exec/shell4.h"
+#include "foundation/commandtext.h"
 #include "foundation/quoting.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
@@ -21,7 +22,7 @@ namespace {
 // neither takes the output nor is undone by the inner one; so are the
 // here-documents of the outer line. -1 when handle 1 could not be moved, -2
 // when the nesting limit stopped the command.
-int runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
+int runCaptured(TovdosShell &shell, const CommandText &cmd, int fd) {
   const int saved = host::dupSaved(1);
   if (saved < 0 || host::moveHandle(fd, 1) < 0) {
     host::closeHandle(saved);
@@ -58,26 +59,30 @@ int runCaptured(TovdosShell &shell, const ZuString &cmd, int fd) {
 
 }  // namespace
 
-int captureBackquote(const char *&p, ZuString &out, int limit, TovdosShell &shell) {
-  ZuString cmd;
-  while (*p) {
-    if (*p == '`') {
-      if (p[1] != '`') break;
-      cmd += '`';
+int captureBackquote(const CommandText &text, const char *&p, ZuString &out, int limit, TovdosShell &shell) {
+  // The command keeps the origin of its text: a value in it stays data, and
+  // a back-quote in a value ends nothing.
+  CommandText cmd;
+  const char *const base = text.chars();
+  const char *const stop = base + text.length();
+  while (p < stop && *p) {
+    const int i = static_cast<int>(p - base);
+    const bool typed = !text.dataAt(i);
+    if (*p == '`' && typed) {
+      if (!(i + 1 < text.runEnd(i) && p[1] == '`')) break;
+      cmd.appendTyped('`');
       p += 2;
-    } else if (const int n = ZuEncoding::charLen(p); n > 1) {
-      cmd.append(p, n);
-      p += n;
     } else {
-      cmd += *p++;
+      const int n = text.charLen(i);
+      cmd.append(text, i, i + n);
+      p += n;
     }
   }
   if (cmd.empty()) {
     out += '`';
     return 0;
   }
-  ZuString shown(cmd);   // for messages: the values it holds as plain text
-  stripDataMarks(shown);
+  const ZuString &shown = cmd.bytes();   // for messages
   const ZuString name(ZuDir::tempfn());
   host::Capture capture;
   const long room = limit > out.length() ? limit - out.length() : 1;

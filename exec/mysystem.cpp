@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exec/shell4.h"
+#include "foundation/commandtext.h"
 #include "foundation/quoting.h"
 #include "foundation/zuhash.h"
 #include "io/writer.h"
@@ -22,147 +23,143 @@ bool standalone() {
   return value && !value->empty();
 }
 
-// One character of p appended to out, a double quote doubled (inside
-// double quotes that is how the run-time reads a quote of the text). A
-// value's backslash is a separator, as the host translation reads it: a "/"
-// here, so that no backslash of a value escapes a quote for the run-time.
-void appendQuotedChar(const char *&p, ZuString &out, bool data = true) {
-  if (*p == '"') {
-    out += "\"\"";
-    ++p;
-    return;
+// The character at i of text appended to out as origin, a double quote
+// doubled (inside double quotes that is how the run-time reads a quote of
+// the text). A value's backslash is a separator, as the host translation
+// reads it: a "/" here, so that no backslash of a value escapes a quote for
+// the run-time. The index of the next character.
+// continues: the character goes on the span that out ends with.
+int appendQuotedChar(const CommandText &text, int i, CommandText &out, Origin origin, bool continues,
+                     bool data = true) {
+  const char c = text.chars()[i];
+  if (c == '"') {
+    out.appendFrom(origin, "\"\"", 2, continues);
+    return i + 1;
   }
-  if (*p == '\\' && data) {
-    out += '/';
-    ++p;
-    return;
+  if (c == '\\' && data) {
+    out.appendFrom(origin, "/", 1, continues);
+    return i + 1;
   }
-  const int n = ZuEncoding::charLen(p);
-  out.append(p, n);
-  p += n;
+  const int n = text.charLen(i);
+  out.appendFrom(origin, text.chars() + i, n, continues);
+  return i + n;
 }
 
 // The line as the own runner reads it: single-quoted text, and each word of
 // data, become double-quoted text, so that neither holds an operator or a
-// quote for the runner; the marks stay inside the quotes, so that the host
-// translation reads a value's backslashes as it does for sh. A quoted run of
-// ours that starts where another has just ended continues it, since the
-// run-time reads "" inside quotes as a quote (the line's own "" keeps that
-// meaning).
-void runnerForm(const char *text, ZuString &out) {
+// quote for the runner; the data keeps its origin inside the quotes, so that
+// the host translation reads a value's backslashes as it does for sh. A
+// quoted run of ours that starts where another has just ended continues it,
+// since the run-time reads "" inside quotes as a quote (the line's own ""
+// keeps that meaning).
+void runnerForm(const CommandText &text, CommandText &out) {
+  const char *const s = text.chars();
+  const int len = text.length();
   bool quoted = false;      // inside the line's own double quotes
-  bool inData = false;
   bool dataQuote = false;   // a double quote opened around a word of data
   int justClosed = 0;       // out ends with the quote that closed a run: 1 ours, 2 the line's
+  int runBegin = 0, runEnd = 0;   // the run of one origin that i stands in
   const auto open = [&](bool line) {
     if (justClosed == 1 || (justClosed == 2 && !line)) out.chop();
-    else out += '"';
+    else out.appendTyped('"');
     justClosed = 0;
   };
   const auto close = [&](bool line) {
-    out += '"';
+    out.appendTyped('"');
     justClosed = line ? 2 : 1;
   };
-  for (const char *p = text; *p;) {
-    const char c = *p;
-    if (c == dataBegin || c == dataEnd) {
-      if (inData && dataQuote) {
-        out += dataEnd;
-        close(false);
-      } else if (inData && quoted) {
-        out += dataEnd;
-      }
-      inData = c == dataBegin;
-      if (inData && quoted) out += dataBegin;
+  for (int i = 0; i < len;) {
+    if (i >= runEnd) {
+      // A new origin: the quote around a word of data ends with its value.
+      if (dataQuote) close(false);
       dataQuote = false;
-      ++p;
-      continue;
+      runBegin = i;
+      runEnd = text.runEnd(i);
     }
+    const char c = s[i];
+    const Origin origin = text.originAt(i);
+    const bool inData = isData(origin);
     if (inData && quoted) {
-      appendQuotedChar(p, out);
+      i = appendQuotedChar(text, i, out, origin, i > runBegin);
     } else if (inData && isWhite(c)) {
-      if (dataQuote) {
-        out += dataEnd;
-        close(false);
-      }
+      if (dataQuote) close(false);
       dataQuote = false;
-      out += ' ';
-      ++p;
+      out.appendTyped(' ');
+      ++i;
     } else if (inData) {
-      if (!dataQuote) {
-        open(false);
-        out += dataBegin;
-      }
+      if (!dataQuote) open(false);
       dataQuote = true;
-      appendQuotedChar(p, out);
-    } else if (quoted && c == '\\' && (p[1] == '"' || p[1] == '\\')) {
+      i = appendQuotedChar(text, i, out, origin, i > runBegin);
+    } else if (quoted && c == '\\' && i + 1 < runEnd && (s[i + 1] == '"' || s[i + 1] == '\\')) {
       // An escaped quote inside the line's quotes, as the run-time reads it.
-      out.append(p, 2);
-      p += 2;
+      out.appendTyped(s + i, 2);
+      i += 2;
     } else if (c == '"') {
       if (quoted) close(true);
       else open(true);
       quoted = !quoted;
-      ++p;
+      ++i;
       continue;
-    } else if (const int span = !quoted && c == '\'' ? singleQuoteSpan(p) : 0; span > 0) {
-      // An empty piece of data after the quote: the text is no quoted DOS
-      // path for the host translation either.
-      const char *end = p + span - 1;
+    } else if (const int span = !quoted && c == '\'' ? singleQuoteSpan(s + i, runEnd - i) : 0; span > 0) {
+      // Its text keeps its origin: it is no quoted DOS path for the host
+      // translation either.
+      const int end = i + span - 1;
       open(false);
-      out += dataBegin;
-      out += dataEnd;
-      for (++p; p < end;) {
+      for (++i; i < end;) {
         // Backslashes before a quote, ours or one of the text, doubled: the
         // run-time reads them as escapes there, and as written elsewhere.
         int run = 0;
-        while (p + run < end && p[run] == '\\') ++run;
+        while (i + run < end && s[i + run] == '\\') ++run;
         if (run > 0) {
-          out.append(p, run);
-          if (p + run == end || p[run] == '"') out.append(p, run);
-          p += run;
+          out.appendFrom(Origin::SingleQuoted, s + i, run, true);
+          if (i + run == end || s[i + run] == '"') out.appendFrom(Origin::SingleQuoted, s + i, run, true);
+          i += run;
           continue;
         }
-        appendQuotedChar(p, out, false);
+        i = appendQuotedChar(text, i, out, Origin::SingleQuoted, true, false);
       }
       close(false);
-      ++p;
+      ++i;
       continue;
     } else {
-      out.appendChar(p);
+      const int n = text.charLen(i);
+      out.appendTyped(s + i, n);
+      i += n;
     }
     justClosed = 0;
   }
+  if (dataQuote) close(false);
 }
 
-int runStages(const char *cmd) {
-  ZuString line;
+int runStages(const CommandText &cmd) {
+  CommandText line;
   runnerForm(cmd, line);
   // "start" runs the rest in the background with input from nul, as the
   // command processor's start does.
-  ZuString first, rest;
-  line.splitTo(first, rest);
+  ZuString first;
+  CommandText rest;
+  line.splitFirstWord(first, rest);
   const bool background = first.icompare("start") == 0;
   if (background) {
     if (rest.empty()) return 0;
     line = rest;
   }
   // At a terminal the pipeline is one job, under the text as typed.
-  const char *shown = cmd;
+  const char *shown = cmd.chars();
   while (isWhite(*shown)) ++shown;
   if (background) shown += 5;
   while (isWhite(*shown)) ++shown;
   const host::JobScope job(shown, background);
-  ZuVector stages;
-  splitStages(line.chars(), stages);
+  std::vector<CommandText> stages;
+  splitStages(line, stages);
   Redirect input(0);
   if (background) input.switchTo("nul", "r");
   std::vector<int> started;   // earlier stages of the pipeline
   int readEnd = -1;
   int savedIn = -1;
   int result = 0;
-  for (int i = 0; i < stages.size(); ++i) {
-    const ZuString &text = *stages.str(i);
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const CommandText &text = stages[i];
     const bool last = i + 1 == stages.size();
     errno = 0;
     if (readEnd >= 0) {
@@ -194,11 +191,11 @@ int runStages(const char *cmd) {
       host::moveHandle(fds[1], 1);
       host::closeHandle(fds[1]);
       readEnd = fds[0];
-      result = runStage(text.chars(), 1);
+      result = runStage(text, 1);
       host::restoreHandle(savedOut, 1);
       if (result > 0) started.push_back(result);
     } else {
-      result = runStage(text.chars(), background ? 1 : 0);
+      result = runStage(text, background ? 1 : 0);
     }
     if (result == -1) {
       conErr << (text.length() > 110 ? "Too long command line, or bad command or file name.\n"
@@ -223,12 +220,12 @@ int runStages(const char *cmd) {
 
 }  // namespace
 
-void runnerLine(const char *cmd, ZuString &line) { runnerForm(cmd, line); }
+void runnerLine(const CommandText &cmd, CommandText &line) { runnerForm(cmd, line); }
 
 bool standaloneRunner() { return standalone(); }
 
-int mySystem(const char *cmd) {
-  if (!cmd || !*cmd) {
+int mySystem(const CommandText &cmd) {
+  if (cmd.empty()) {
     removeExtraDocuments();
     return 0;
   }
@@ -252,67 +249,72 @@ int mySystem(const char *cmd) {
   return result;
 }
 
-void splitStages(const char *text, ZuVector &stages) {
-  ZuString rest(text), stage;
+void splitStages(const CommandText &text, std::vector<CommandText> &stages) {
+  CommandText rest(text), stage;
   for (;;) {
-    const int sep = rest.splitTo(stage, rest, "|");
-    ZuString trimmed(stage);
+    const int sep = rest.splitAt("|", stage, rest);
+    ZuString trimmed(stage.bytes());
     trimmed.trim();
     if (trimmed.empty()) break;
-    stages.append(new ZuString(stage));
+    stages.push_back(stage);
     if (!sep) break;
   }
 }
 
-int runStage(const char *text, int mode) {
+int runStage(const CommandText &text, int mode) {
   Redirect in(0), out(1), err(2);
-  ZuString command;
+  CommandText command;
   bool quoted = false;
   int failed = 0;
-  for (const char *p = text; *p && !failed;) {
-    const char c = *p;
+  const char *const s = text.chars();
+  const int len = text.length();
+  for (int i = 0; i < len && !failed;) {
+    const char c = s[i];
     // "1>" and "2>" only at the start of a word, as sh reads them: file2>out
     // writes "file2".
-    const bool wordStart = p == text || isWhite(p[-1]);
-    if (const int w = ZuEncoding::charLen(p); w > 1) {
-      command.append(p, w);   // a trail byte is no quote, escape or operator
-      p += w;
+    const bool wordStart = i == 0 || isWhite(s[i - 1]);
+    if (const int w = text.charLen(i); w > 1) {
+      command.append(text, i, i + w);   // a trail byte is no quote, escape or operator
+      i += w;
       continue;
     }
-    if (quoted && c == '\\' && (p[1] == '"' || p[1] == '\\')) {
-      command.append(p, 2);
-      p += 2;
+    if (quoted && c == '\\' && i + 1 < text.runEnd(i) && (s[i + 1] == '"' || s[i + 1] == '\\')) {
+      command.append(text, i, i + 2);
+      i += 2;
       continue;
     }
+    const char *p = s + i;
     if (c == '"') {
       quoted = !quoted;
     } else if (!quoted && c == '<') {
       ++p;
       ZuString name;
       TovdosShell::readNextWord(p, name);
-      stripDataMarks(name);
       if (in.switchTo(name, "r") < 0) {
         conErr << name << ": can't open.\n";
         failed = -1;
       }
+      i = static_cast<int>(p - s);
       continue;
     } else if (!quoted && c == '>') {
       ++p;
       failed = redirectOut(p, out);
+      i = static_cast<int>(p - s);
       continue;
-    } else if (!quoted && wordStart && (c == '1' || c == '2') && p[1] == '>') {
+    } else if (!quoted && wordStart && (c == '1' || c == '2') && i + 1 < len && s[i + 1] == '>') {
       p += 2;
       failed = redirectHandle(p, c == '1' ? out : err);
+      i = static_cast<int>(p - s);
       continue;
     }
-    command += c;
-    ++p;
+    command.append(text, i, i + 1);
+    ++i;
   }
-  ZuVector words;
-  command.splitTo(words);
+  std::vector<CommandText> words;
+  command.splitWords(words);
   // Only redirections: they have been applied, and nothing is to be started.
   // A redirection that failed: the program does not run.
-  const int result = failed ? -2 : words.size() > 0 ? spawnWords(words, mode) : 0;
+  const int result = failed ? -2 : !words.empty() ? host::spawnvp(mode, words) : 0;
   err.reset();
   out.reset();
   in.reset();
@@ -331,7 +333,6 @@ int redirectOut(const char *&p, Redirect &r) {
   const char *mode = redirectMode(p);
   ZuString name;
   TovdosShell::readNextWord(p, name);
-  stripDataMarks(name);
   if (r.switchTo(name, mode) == 0) return 0;
   conErr << name << ": can't open.\n";
   return -1;

@@ -66,11 +66,10 @@ ExtraDocumentScope::~ExtraDocumentScope() {
 namespace {
 
 // A character that explode4internal copies as it is wherever it stands in a
-// word: no data mark, quote, redirection, back-quote, blank or expansion
-// start.
+// word: no quote, redirection, back-quote, blank or expansion start.
 bool plainInWord(const char *p) {
   switch (*p) {
-    case '\0': case dataBegin: case dataEnd: case '"': case '\'': case '>': case '`':
+    case '\0': case '"': case '\'': case '>': case '`':
     case '~': case '.':
       return false;
     case '1': case '2':
@@ -82,37 +81,37 @@ bool plainInWord(const char *p) {
 
 }  // namespace
 
-int isFolder(const char *p, int quoted, int atWordStart) {
-  if (!atWordStart || quoted) return 0;
+int isFolder(const char *p, int quoted, int atWordStart, int avail) {
+  if (!atWordStart || quoted || avail <= 0) return 0;
   if (*p == '~' && (getEnv("HOME") || getEnv("USERPROFILE")) && properties.get("tilde")) {
     int n = 1;
-    while (isNameChar(p[n])) ++n;
+    while (n < avail && isNameChar(p[n])) ++n;
     return n;
   }
-  if (p[0] == '.' && p[1] == '.' && p[2] == '.' && properties.get("dots")) {
+  if (avail >= 3 && p[0] == '.' && p[1] == '.' && p[2] == '.' && properties.get("dots")) {
     int n = 3;
-    while (p[n] == '.') ++n;
+    while (n < avail && p[n] == '.') ++n;
     return n;
   }
   return 0;
 }
 
-void expandFolder(const char *&p, int n, ZuString &out, bool asData) {
+void expandFolder(const char *&p, int n, CommandText &out, bool asData) {
   const ZuString abbreviation(p, n);
   ZuString expansion;
   ZuDir::filter(abbreviation.chars(), expansion);
   p += n;
   if (asData) {
     // A HOME holding "$(...)" or a quote is a directory name, nothing more.
-    out += '"';
-    appendData(out, expansion.chars(), expansion.length());
-    out += '"';
+    out.appendTyped('"');
+    out.appendFrom(Origin::Value, expansion);
+    out.appendTyped('"');
   } else if (expansion.findOf(" \t\v\r\n") >= 0) {
-    out += '"';
-    out += expansion;
-    out += '"';
+    out.appendTyped('"');
+    out.appendTyped(expansion);
+    out.appendTyped('"');
   } else {
-    out += expansion;
+    out.appendTyped(expansion);
   }
 }
 
@@ -122,25 +121,23 @@ const char *redirectMode(const char *&p) {
   return "a";
 }
 
-void readRedirectTarget(const char *&p, bool &inData, ZuString &name) {
+void readRedirectTarget(const CommandText &text, const char *&p, ZuString &name) {
   name.erase();
-  for (; *p && (isWhite(*p) || *p == dataBegin || *p == dataEnd); ++p)
-    if (!isWhite(*p)) inData = *p == dataBegin;
-  while (*p) {
-    if (*p == dataBegin || *p == dataEnd) {
-      inData = *p == dataBegin;
-      ++p;
-      continue;
-    }
-    if (inData) {
+  const char *const base = text.chars();
+  const char *const stop = base + text.length();
+  while (p < stop && isWhite(*p)) ++p;
+  while (p < stop && *p) {
+    const int i = static_cast<int>(p - base);
+    if (text.dataAt(i)) {
+      // A value is a name, never expanded a second time.
       if (isWhite(*p)) break;
-      name.appendChar(p);
+      const int n = text.charLen(i);
+      name.append(p, n);
+      p += n;
       continue;
     }
     // Typed text up to the next value: the word reader's rules.
-    const char *end = p;
-    while (*end && *end != dataBegin && *end != dataEnd) ++end;
-    const ZuString typed(p, static_cast<int>(end - p));
+    const ZuString typed(p, text.runEnd(i) - i);
     const char *q = typed.chars();
     ZuString word;
     const int r = TovdosShell::readWord(q, word);
@@ -151,10 +148,10 @@ void readRedirectTarget(const char *&p, bool &inData, ZuString &name) {
   name.slash2yen();
 }
 
-Writer *openRedirectFile(const char *&p, bool &inData) {
+Writer *openRedirectFile(const CommandText &text, const char *&p) {
   const char *mode = redirectMode(p);
   ZuString name;
-  readRedirectTarget(p, inData, name);
+  readRedirectTarget(text, p, name);
   if (name.empty()) {
     conErr << "syntax error near unexpected token `newline'\n";
     return nullptr;
@@ -173,7 +170,7 @@ namespace {
 
 // After "1>" or "2>": "&" and the other stream's digit forwards to that
 // stream, "&-" discards, anything else names a file. 0, or -1 after a message.
-int redirectStream(TovdosShell &shell, const char *&p, bool error, bool &inData) {
+int redirectStream(TovdosShell &shell, const CommandText &text, const char *&p, bool error) {
   Writer **mine = error ? shell.errSlot() : shell.outSlot();
   Writer **other = error ? shell.outSlot() : shell.errSlot();
   Writer *w;
@@ -186,7 +183,7 @@ int redirectStream(TovdosShell &shell, const char *&p, bool error, bool &inData)
   } else if (p[0] == '&' && p[1] == '-') {
     p += 2;
     w = new NullWriter;
-  } else if (!(w = openRedirectFile(p, inData))) {
+  } else if (!(w = openRedirectFile(text, p))) {
     conErr << (error ? "can't redirect stderr.\n" : "can't redirect stdout.\n");
     return -1;
   }
@@ -197,63 +194,58 @@ int redirectStream(TovdosShell &shell, const char *&p, bool error, bool &inData)
 
 }  // namespace
 
-int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString *input, bool keepMarks) {
-  ZuString left, right;
+int TovdosShell::explode4internal(const CommandText &args, CommandText &out, ZuString *input) {
+  CommandText left, right;
   // Values stay data in the program after the bar; the built-in's own
   // arguments get them as plain text, a back-quote in them not run.
-  args.splitTo(left, right, "|");
+  args.splitAt("|", left, right);
   if (!right.empty()) {
-    const ZuString program(right.chars() + (right.at(0) == '&' ? 1 : 0));
+    const bool both = right.chars()[0] == '&' && !right.dataAt(0);
+    const CommandText program(right.slice(both ? 1 : 0));
     PipeWriter *pipe = new PipeWriter(program);
     if (!pipe->ok()) {
       std::fflush(stderr);
-      ZuString shown(program);
-      stripDataMarks(shown);
-      std::perror(shown.chars());
+      std::perror(program.chars());
       delete pipe;
       return -1;
     }
     setOut(pipe);
-    if (right.at(0) == '&') setErr(new WriterClone(outSlot()));
+    if (both) setErr(new WriterClone(outSlot()));
   }
   out.erase();
   const int limit = backquoteLimit();
-  bool quoted = false, inData = false;
+  bool quoted = false;
   char previous = ' ';
-  const char *p = left.chars();
+  const char *const base = left.chars();
+  const char *p = base;
   while (*p) {
+    const int at = static_cast<int>(p - base);
+    const int runEnd = left.runEnd(at);
     const char first = *p;
-    if (first == dataBegin || first == dataEnd) {
-      inData = first == dataBegin;
-      ++p;
-      continue;
-    }
-    if (inData) {
+    if (const Origin origin = left.originAt(at); isData(origin)) {
       // A value is text: no quote, redirection, folder or back-quote in it;
       // copied in one piece.
       const char *run = p, *last = p;
-      while (*p && *p != dataBegin && *p != dataEnd) {
+      while (p < base + runEnd && *p) {
         last = p;
-        p += ZuEncoding::charLen(p);
+        p += left.charLen(static_cast<int>(p - base));
       }
-      if (keepMarks) out += dataBegin;
-      out.append(run, static_cast<int>(p - run));
-      if (keepMarks) out += dataEnd;
+      out.appendFrom(origin, run, static_cast<int>(p - run));
       previous = *last;
       continue;
     }
-    if (quoted && first == '\\' && (p[1] == '"' || p[1] == '\\')) {
+    if (quoted && first == '\\' && at + 1 < runEnd && (p[1] == '"' || p[1] == '\\')) {
       // An escaped quote (or backslash) inside quotes ends nothing.
-      out.append(p, 2);
+      out.appendTyped(p, 2);
       p += 2;
       previous = first;
       continue;
     }
     if (first == '"') quoted = !quoted;
-    const int single = !quoted && first == '\'' ? singleQuoteSpan(p) : 0;
-    const int n = isFolder(p, quoted, isWhite(previous));
+    const int single = !quoted && first == '\'' ? singleQuoteSpan(p, runEnd - at) : 0;
+    const int n = isFolder(p, quoted, isWhite(previous), runEnd - at);
     if (single > 0) {
-      out.append(p, single);
+      out.appendTyped(p, single);
       p += single;
     } else if (n > 0) {
       expandFolder(p, n, out, false);
@@ -263,92 +255,107 @@ int TovdosShell::explode4internal(const ZuString &args, ZuString &out, ZuString 
       if (input) *input = hereDocFile;
     } else if (!quoted && first == '<' && input) {
       ++p;
-      readRedirectTarget(p, inData, *input);
+      readRedirectTarget(left, p, *input);
       if (input->empty()) {
         conErr << "syntax error near unexpected token `newline'\n";
         return -1;
       }
     } else if (!quoted && first == '>') {
       ++p;
-      Writer *w = openRedirectFile(p, inData);
+      Writer *w = openRedirectFile(left, p);
       if (!w) {
         conErr << "can't redirect stdout.\n";
         return -1;
       }
       setOut(w);
-    } else if (!quoted && first == '1' && p[1] == '>') {
+    } else if (!quoted && first == '1' && p[1] == '>' && at + 1 < runEnd) {
       if (!right.empty()) {
         conErr << "ambigous redirect.\n";
         return -1;
       }
       p += 2;
-      if (redirectStream(*this, p, false, inData) < 0) return -1;
-    } else if (!quoted && first == '2' && p[1] == '>') {
+      if (redirectStream(*this, left, p, false) < 0) return -1;
+    } else if (!quoted && first == '2' && p[1] == '>' && at + 1 < runEnd) {
       p += 2;
-      if (redirectStream(*this, p, true, inData) < 0) return -1;
+      if (redirectStream(*this, left, p, true) < 0) return -1;
     } else if (first == '`' && limit > 0) {
       ++p;
-      const int r = captureBackquote(p, out, limit, *this);
+      ZuString captured;
+      const int r = captureBackquote(left, p, captured, limit - out.length(), *this);
       if (r == -1) conErr << "over flow commandline.\n";
       if (r < 0) return -1;
+      out.appendTyped(captured);
+      out.trim();
       if (*p == '`') ++p;
     } else {
-      out.appendChar(p);
+      const int len = left.charLen(at);
+      out.appendTyped(p, len);
+      p += len;
       // The plain characters after it in one piece: none of them starts
       // anything above, nor a word.
       if (!isWhite(first)) {
         const char *run = p;
-        while (plainInWord(p)) p += ZuEncoding::charLen(p);
-        if (p > run) out.append(run, static_cast<int>(p - run));
+        while (p < base + runEnd && plainInWord(p)) p += left.charLen(static_cast<int>(p - base));
+        if (p > run) out.appendTyped(run, static_cast<int>(p - run));
       }
     }
     previous = first;
   }
-  if (!keepMarks) stripDataMarks(out);   // a single-quoted span may have held a value
   return 0;
 }
 
-int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
+int TovdosShell::explode4internal(const CommandText &args, ZuString &out, ZuString *input) {
+  CommandText expanded;
+  const int r = explode4internal(args, expanded, input);
+  out = expanded.bytes();
+  return r;
+}
+
+int TovdosShell::explode4external(const CommandText &line, CommandText &out) {
   removeExtraDocuments();   // left over from a command that never ran
-  ZuString word, rest;
-  line.splitTo(word, rest);
+  CommandText word, rest;
+  line.splitFirstWord(word, rest);
   out.erase();
-  ZuDir::filter(word.chars(), out);
-  if (rest.empty()) return 0;
-  // A value that the command word ended inside goes on as data.
-  if (word.findLastOf("\x01") > word.findLastOf("\x02")) {
-    ZuString reopened;
-    reopened += dataBegin;
-    reopened += rest;
-    rest = reopened;
+  // The command word's abbreviations, when it starts with typed text; its
+  // separators in DOS form.
+  for (int i = 0; i < word.length();) {
+    const int end = word.runEnd(i);
+    const ZuString run(word.chars() + i, end - i);
+    ZuString filtered;
+    if (i == 0 && !word.dataAt(0)) ZuDir::filter(run.chars(), filtered);
+    else ZuDir::f2b(run.chars(), filtered);
+    out.appendFrom(word.originAt(i), filtered);
+    i = end;
   }
-  out += ' ';
+  if (rest.empty()) return 0;
+  out.appendTyped(' ');
   const int limit = backquoteLimit();
   bool quoted = false;
   bool wordStart = true;
-  const char *p = rest.chars();
+  const char *const base = rest.chars();
+  const char *p = base;
   while (*p) {
+    const int at = static_cast<int>(p - base);
+    const int runEnd = rest.runEnd(at);
     const char c = *p;
-    if (c == dataBegin) {
+    if (rest.dataAt(at)) {
       // A variable's value: data, passed on whole.
-      const char *end = std::strchr(p, dataEnd);
-      const int n = end ? static_cast<int>(end - p) + 1 : static_cast<int>(std::strlen(p));
-      out.append(p, n);
-      p += n;
+      out.append(rest, at, runEnd);
+      p = base + runEnd;
       wordStart = false;
       continue;
     }
-    if (quoted && c == '\\' && (p[1] == '"' || p[1] == '\\')) {
-      out.append(p, 2);
+    if (quoted && c == '\\' && at + 1 < runEnd && (p[1] == '"' || p[1] == '\\')) {
+      out.appendTyped(p, 2);
       p += 2;
       wordStart = false;
       continue;
     }
     if (c == '"') quoted = !quoted;
-    const int single = !quoted && c == '\'' ? singleQuoteSpan(p) : 0;
-    const int n = isFolder(p, quoted, wordStart);
+    const int single = !quoted && c == '\'' ? singleQuoteSpan(p, runEnd - at) : 0;
+    const int n = isFolder(p, quoted, wordStart, runEnd - at);
     if (single > 0) {
-      out.append(p, single);
+      out.appendTyped(p, single);
       p += single;
       wordStart = false;
     } else if (n > 0) {
@@ -358,14 +365,14 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
       ++p;
       const bool empty = !*p || (*p == '`' && p[1] != '`');
       ZuString captured;
-      const int r = captureBackquote(p, captured, limit - out.length(), *this);
+      const int r = captureBackquote(rest, p, captured, limit - out.length(), *this);
       if (r == -1) conErr << "Over flow commandline.\n";
       if (r < 0) {
         removeExtraDocuments();
         return -1;
       }
-      if (empty) out += captured;   // a lone back-quote stays as it is
-      else appendData(out, captured.chars(), captured.length());
+      if (empty) out.appendTyped(captured);   // a lone back-quote stays as it is
+      else out.appendFrom(Origin::Captured, captured);
       if (*p == '`') ++p;
       wordStart = false;
     } else if (!quoted && c == '<' && (p[1] == '<' || p[1] == '=')) {
@@ -374,19 +381,21 @@ int TovdosShell::explode4external(const ZuString &line, ZuString &out) {
         return -1;
       }
       wordStart = false;
-    } else if (c == '|' && p[1] == '&') {
-      out += "2>&1 |";
+    } else if (c == '|' && p[1] == '&' && at + 1 < runEnd) {
+      out << "2>&1 |";
       p += 2;
       wordStart = false;
     } else {
-      out.appendChar(p);
+      const int len = rest.charLen(at);
+      out.appendTyped(p, len);
+      p += len;
       wordStart = isWhite(c);
     }
   }
   return 0;
 }
 
-int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
+int TovdosShell::doHereDocument(const char *&p, CommandText &out, char mark) {
   const char *const form = p;
   if (readHereDocument(p) < 0) return -1;
   // The program never opens the document by its name, which another user
@@ -394,9 +403,9 @@ int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
   // through the shell's descriptor, and sh gets that descriptor.
   if (mark == '<' && standaloneRunner()) {
     // Quoted, and data: a blank or a "$" in TMP means nothing to the runner.
-    out += "<\"";
-    appendData(out, hereDocFile.chars(), hereDocFile.length());
-    out += '"';
+    out << "<\"";
+    out.appendFrom(Origin::Value, hereDocFile);
+    out << '"';
     return 0;
   }
   std::string name;
@@ -410,16 +419,12 @@ int TovdosShell::doHereDocument(const char *&p, ZuString &out, char mark) {
   if (mark == '<') {
     // Closed again for the program, which has it as its standard input.
     const char digit = static_cast<char>('0' + handle);
-    out += "<&";
-    out += digit;
-    out += ' ';
-    out += digit;
-    out += "<&-";
+    out << "<&" << digit << ' ' << digit << "<&-";
     return 0;
   }
-  out += " \"";
-  appendData(out, name.c_str(), static_cast<int>(name.size()));
-  out += '"';
+  out << " \"";
+  out.appendFrom(Origin::Value, name.c_str(), static_cast<int>(name.size()));
+  out << '"';
   return 0;
 }
 

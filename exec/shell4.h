@@ -3,6 +3,9 @@
 // and doHereDocument are TovdosShell members (shell/shell.h).
 #pragma once
 
+#include <climits>
+
+#include "foundation/commandtext.h"
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 #include "io/writer.h"
@@ -25,19 +28,19 @@ class WriterClone : public Writer {
   Writer **slot;
 };
 
-// Length of the "~", "~name" or "..." abbreviation at p, or 0.
-int isFolder(const char *p, int quoted, int atWordStart);
+// Length of the "~", "~name" or "..." abbreviation at p (avail bytes of
+// typed text there), or 0.
+int isFolder(const char *p, int quoted, int atWordStart, int avail = INT_MAX);
 // Replaces the n-byte abbreviation at p by its expansion; advances p.
 // asData: for a line for a program, the directory goes in as data.
-void expandFolder(const char *&p, int n, ZuString &out, bool asData);
+void expandFolder(const char *&p, int n, CommandText &out, bool asData);
 // After a ">": a second ">" (skipped) appends. The open mode, "w" or "a".
 const char *redirectMode(const char *&p);
-// The name after a redirection, blanks and data marks before it skipped. A
-// value in it is taken as written, never expanded a second time; inData
-// follows the marks that were passed.
-void readRedirectTarget(const char *&p, bool &inData, ZuString &name);
+// The name after a redirection at p (in text), blanks before it skipped. A
+// value in it is taken as written, never expanded a second time.
+void readRedirectTarget(const CommandText &text, const char *&p, ZuString &name);
 // Opens the file named after a ">" (">>" appends): a new FileWriter, or null.
-Writer *openRedirectFile(const char *&p, bool &inData);
+Writer *openRedirectFile(const CommandText &text, const char *&p);
 
 // A command line may hold several here-documents; the shell's hereDocFile
 // names the last one, and the files of the earlier ones wait here until the

@@ -9,30 +9,30 @@
 bool LineScanner::next() {
   if (quoteNext) double_ = !double_;
   quoteNext = false;
-  if (kind_ == Mark && len_ > 0) data_ = s[at_] == dataBegin;
   if (pos >= n) return false;
   at_ = pos;
+  // The run of one origin this piece stands in: nothing reads past it.
+  const int end = spans ? spans->runEnd(pos) : n;
+  origin_ = spans ? spans->originAt(pos) : Origin::Typed;
   const char c = s[pos];
-  if (c == dataBegin || c == dataEnd) {
-    kind_ = Mark;
-    len_ = 1;
-  } else if (data_) {
+  if (isData(origin_)) {
     kind_ = Char;
-    len_ = ZuEncoding::charLen(s + pos, n - pos);
-  } else if (double_ && c == '\\' && pos + 1 < n && (s[pos + 1] == '"' || s[pos + 1] == '\\')) {
+    len_ = ZuEncoding::charLen(s + pos, end - pos);
+  } else if (double_ && c == '\\' && pos + 1 < end && (s[pos + 1] == '"' || s[pos + 1] == '\\')) {
     kind_ = Char;   // an escaped quote (or backslash) ends nothing
     len_ = 2;
   } else if (c == '"') {
     kind_ = Quote;
     len_ = 1;
     quoteNext = true;
-  } else if (const int span = !double_ && c == '\'' ? singleQuoteSpan(s + pos, n - pos) : 0; span > 0) {
+  } else if (const int span = !double_ && c == '\'' ? singleQuoteSpan(s + pos, end - pos) : 0; span > 0) {
     kind_ = Single;
     len_ = span;
   } else {
     kind_ = Char;
-    len_ = ZuEncoding::charLen(s + pos, n - pos);
+    len_ = ZuEncoding::charLen(s + pos, end - pos);
   }
+  if (len_ <= 0) len_ = 1;
   pos += len_;
   return true;
 }
@@ -178,17 +178,16 @@ void unquoteName(const ZuString &word, ZuString &out) {
   out = result;
 }
 
-void splitMarkedWords(const ZuString &text, ZuVector &words) {
+void splitDataWords(const CommandText &text, ZuVector &words) {
   ZuString word;
   bool have = false;
-  LineScanner scan(text.chars(), text.length());
+  LineScanner scan(text);
   const auto push = [&] {
     if (have) words.append(new ZuString(word));
     word.erase();
     have = false;
   };
   while (scan.next()) {
-    if (scan.kind() == LineScanner::Mark) continue;
     if (scan.kind() == LineScanner::Char && !scan.inDouble() && isWhite(scan.byte())) {
       push();
       continue;

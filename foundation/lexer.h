@@ -1,47 +1,55 @@
 // One scanner of command text: characters of the active encoding, double
-// quotes, single-quoted spans (a pair on one line) and the data marks of
-// values. Stages that ask where syntax is walk the text with it instead of
+// quotes, single-quoted spans (a pair on one line) and the origin of each
+// piece. Stages that ask where syntax is walk the text with it instead of
 // toggling quotes themselves; and names that the shell writes into a line
 // (completion) are quoted here, so that they reach the program as one name.
 #pragma once
 
+#include "foundation/commandtext.h"
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 
 class LineScanner {
  public:
-  enum Kind { Char, Quote, Single, Mark };
+  enum Kind { Char, Quote, Single };
 
+  // Typed text.
   LineScanner(const char *text, int length) : s(text), n(length) {}
-  // Steps to the next piece: a character, a double quote, a whole
-  // single-quoted span or a data mark. False at the end.
+  // Text with spans: a value's quotes are characters of the value, and no
+  // character crosses the end of a span.
+  explicit LineScanner(const CommandText &text) : s(text.chars()), n(text.length()), spans(&text) {}
+  // Steps to the next piece: a character, a double quote or a whole
+  // single-quoted span. False at the end.
   bool next();
 
   Kind kind() const { return kind_; }
   int at() const { return at_; }       // offset of the piece
   int length() const { return len_; }  // its bytes
   char byte() const { return s[at_]; }
-  // The state the piece stands in: inside the line's double quotes, inside
-  // a value (for a Quote or a Mark, the state before it).
+  Origin origin() const { return origin_; }
+  // The state the piece stands in: inside the line's double quotes (for a
+  // Quote, the state before it), from a value.
   bool inDouble() const { return double_; }
-  bool inData() const { return data_; }
+  bool inData() const { return isData(origin_); }
   // A character that is syntax of the line: typed, outside every quote.
-  bool plain() const { return kind_ == Char && !double_ && !data_; }
+  bool plain() const { return kind_ == Char && !double_ && !inData(); }
 
  private:
   const char *s;
   int n;
+  const CommandText *spans = nullptr;
   int pos = 0;
   int at_ = 0, len_ = 0;
   Kind kind_ = Char;
-  bool double_ = false, data_ = false;
+  Origin origin_ = Origin::Typed;
+  bool double_ = false;
   bool quoteNext = false;   // the last piece was a Quote: the state flips now
 };
 
 // The words of text as splitTo takes them out (blanks outside double quotes
-// end a word), but a value's quote is text and groups nothing; each word
-// without its marks. Appended to words.
-void splitMarkedWords(const ZuString &text, ZuVector &words);
+// end a word), but a value's quote is text and groups nothing. Appended to
+// words.
+void splitDataWords(const CommandText &text, ZuVector &words);
 
 // Where a completed name goes: a line for a program (through sh or the own
 // runner) or for a built-in command, which reads double quotes only.

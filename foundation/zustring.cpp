@@ -593,11 +593,6 @@ int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
   bool quoted = false;
   for (int p = 0; p < len;) {
     const char c = t[p];
-    if (c == dataBegin) {
-      // A value: never a separator.
-      while (p < len && t[p] != dataEnd) ++p;
-      continue;
-    }
     if (quoted && c == '\\' && p + 1 < len && (t[p + 1] == '"' || t[p + 1] == '\\')) {
       p += 2;
       continue;

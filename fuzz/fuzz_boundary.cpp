@@ -1,6 +1,6 @@
 // The line between data and code: a random value (and random plain words
-// typed around it) built into a line for a program, as the variable stage
-// marks it, then turned into the command line sh gets. Read back with sh's
+// typed around it) built into a line for a program, a span of data as the
+// variable stage makes it, then turned into the command line sh gets. Read back with sh's
 // own word rules, it must give the typed words and the value's words, with
 // nothing unquoted that sh would take as an operator, a quote or an
 // expansion; the own runner must pass the program the same words. Both
@@ -10,7 +10,7 @@
 
 #include "exec/mysystem.h"
 #include "foundation/encoding.h"
-#include "foundation/quoting.h"
+#include "foundation/commandtext.h"
 #include "fuzz/fuzz.h"
 #include "platform/cmdline.h"
 #include "platform/host.h"
@@ -104,19 +104,18 @@ FUZZ_TARGET(boundary) {
   ZuEncoding::setMode(size % 2 ? ZuCodeset::utf8 : ZuCodeset::sjis);
   const std::string in = fuzz::text(data, size);
   // The input is "typed words<TAB>value"; the typed words keep to letters
-  // and blanks, the value is anything but the marks.
+  // and blanks, the value is anything.
   const size_t tab = in.find('\t');
   std::string typed = tab == std::string::npos ? "" : in.substr(0, tab);
   std::string value = tab == std::string::npos ? in : in.substr(tab + 1);
   for (char &c : typed)
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) c = ' ';
-  std::string clean;
-  for (const char c : value)
-    if (c != dataBegin && c != dataEnd) clean += c;
+  // A NUL ends the text of a command line.
+  const std::string clean = value.substr(0, value.find('\0'));
 
-  ZuString line("cmd ");
+  CommandText line("cmd ");
   line << typed.c_str() << ' ';
-  appendData(line, clean.data(), static_cast<int>(clean.size()));
+  line.appendFrom(Origin::Value, clean.data(), static_cast<int>(clean.size()));
   line << " end";
   std::vector<std::string> expected = {"cmd"};
   split(typed, expected, false);
@@ -124,17 +123,17 @@ FUZZ_TARGET(boundary) {
   expected.push_back("end");
 
   std::string host;
-  host::hostCommandLine(line.chars(), host);
+  host::hostCommandLine(line, host);
   std::vector<std::string> got;
   FUZZ_CHECK(shWords(host, got));
   FUZZ_CHECK(got == expected);
 
   // The own runner: one stage, no redirection outside its quotes, and the
   // same words for the program.
-  ZuString runner;
-  runnerLine(line.chars(), runner);
-  ZuVector stages;
-  splitStages(runner.chars(), stages);
+  CommandText runner;
+  runnerLine(line, runner);
+  std::vector<CommandText> stages;
+  splitStages(runner, stages);
   FUZZ_CHECK(stages.size() == 1);
   bool quoted = false;
   for (const char *p = runner.chars(); *p;) {
@@ -147,9 +146,9 @@ FUZZ_TARGET(boundary) {
     FUZZ_CHECK(quoted || n > 1 || (*p != '<' && *p != '>'));
     p += n;
   }
-  ZuVector words;
-  stages.str(0)->splitTo(words);
+  std::vector<CommandText> words;
+  stages[0].splitWords(words);
   std::vector<std::string> passed;
-  for (int i = 0; i < words.size(); ++i) passed.push_back(host::runtimeWord(words.str(i)->chars(), i == 0));
+  for (size_t i = 0; i < words.size(); ++i) passed.push_back(host::runtimeWord(words[i], i == 0));
   FUZZ_CHECK(passed == expected);
 }

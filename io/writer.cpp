@@ -85,6 +85,8 @@ PipeWriter::PipeWriter(const char *command) { open(ZuString(command)); }
 
 PipeWriter::PipeWriter(const ZuString &command) { open(command); }
 
+PipeWriter::PipeWriter(const CommandText &command) { open(command); }
+
 PipeWriter::~PipeWriter() { close(); }
 
 int PipeWriter::close() {
@@ -99,14 +101,14 @@ int PipeWriter::writeError() {
   return e == EPIPE ? 0 : e;
 }
 
-const ZuString *PipeWriter::open(const ZuString &command) {
+const ZuString *PipeWriter::open(const CommandText &command) {
   if (fp_) {
     host::pclose(fp_);
     fp_ = nullptr;
   }
-  fp_ = host::popen(command.chars(), "w");
+  fp_ = host::popen(command, "w");
   if (!fp_) return nullptr;
-  command_ = command;
+  command_ = command.bytes();
   command_.trim();
   return &command_;
 }

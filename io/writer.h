@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "foundation/commandtext.h"
 #include "foundation/zustring.h"
 
 class Writer : public ZuObject {
@@ -56,9 +57,11 @@ class PipeWriter : public StreamWriter {
  public:
   explicit PipeWriter(const char *command);
   explicit PipeWriter(const ZuString &command);
+  // A command that holds data (a built-in's pipe to a program).
+  explicit PipeWriter(const CommandText &command);
   ~PipeWriter() override;
   // Starts command; the trimmed command text, or null when it cannot start.
-  const ZuString *open(const ZuString &command);
+  const ZuString *open(const CommandText &command);
   const ZuString &commandText() const { return command_; }
   // Closes the pipe and waits for the command: its exit status, or -1 when
   // none was running.

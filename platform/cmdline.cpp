@@ -1,8 +1,9 @@
 // The host command line: what /bin/sh -c gets for a line of the shell, and
 // the words a spawned program gets. Backslashes outside quotes become "/",
 // drive prefixes their roots, "nul" after a redirection /dev/null; single
-// quotes pass as written; text the expanders marked as data is escaped so
-// that sh splits it at blanks and expands its wildcards, and nothing else.
+// quotes pass as written; text that came from a value (a span of its
+// CommandText) is escaped so that sh splits it at blanks and expands its
+// wildcards, and nothing else.
 #include "platform/cmdline.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "foundation/commandtext.h"
 #include "foundation/quoting.h"
 #include "platform/host.h"
 
@@ -24,21 +26,13 @@ bool shellOperator(int c) {
 bool separator(int c) { return c == '\\' || c == '/'; }
 
 // The end of a word for the translation: the end of the text, white space,
-// an operator, a quote or a data mark.
-bool wordEnd(int c) {
-  return c == 0 || isWhite(c) || shellOperator(c) || c == '"' || c == '\'' || c == dataBegin || c == dataEnd;
-}
+// an operator or a quote.
+bool wordEnd(int c) { return c == 0 || isWhite(c) || shellOperator(c) || c == '"' || c == '\''; }
 
 // Characters of data that mean nothing to sh outside quotes (the wildcards
 // stay open to expansion); every other one is escaped.
 bool plainForSh(unsigned char c) {
   return std::isalnum(c) || c >= 0x80 || std::strchr("/.-_,:@%+*?[]", c) != nullptr;
-}
-
-// Bytes of the character at p.
-int charAt(const char *p) {
-  const int n = ZuEncoding::charLen(p);
-  return n > 0 ? n : 1;
 }
 
 // A character for the command line. The second byte of a Shift-JIS
@@ -68,25 +62,29 @@ void appendChar(std::string &out, const char *p, int n, bool forSh, bool inDoubl
 }
 
 // A drive prefix ("X:" of a mapped drive, then a separator or the end of
-// the word) or, when rooted allows it, a leading separator: the drive's
-// root written to out and p stepped past the prefix. False when p holds none.
-// In data a quote or an operator is text, no end of the word.
-bool rootPrefix(const char *&p, std::string &out, bool rooted, bool inData) {
+// the word) or, when rooted allows it, a leading separator at i: the drive's
+// root written to out and i stepped past the prefix. False when none is
+// there. The prefix is of one origin; in data a quote or an operator is
+// text, no end of the word; the end of a span ends the word.
+bool rootPrefix(const CommandText &line, int &i, std::string &out, bool rooted) {
+  const char *p = line.chars() + i;
+  const int run = line.runEnd(i) - i;
+  const bool inData = line.dataAt(i);
   const unsigned char c = *p;
   int drive = 0;
-  const char after = p[0] ? p[1] ? p[2] : 0 : 0;
-  const bool ends = inData ? after == 0 || isWhite(after) || after == dataEnd : wordEnd(after);
-  if (std::isalpha(c) && p[1] == ':' && (separator(after) || ends) && driveMapped(std::toupper(c))) {
+  const char after = run > 2 ? p[2] : 0;
+  const bool ends = run <= 2 || (inData ? after == 0 || isWhite(after) : wordEnd(after));
+  if (run >= 2 && std::isalpha(c) && p[1] == ':' && (separator(after) || ends) && driveMapped(std::toupper(c))) {
     drive = std::toupper(c);
-    p += 2;
-  } else if (rooted && separator(c)) {
+    i += 2;
+  } else if (rooted && run >= 1 && separator(c)) {
     drive = getdrive();
   } else {
     return false;
   }
   const std::string root = driveRoot(drive);
   if (root == "/") {
-    if (!separator(*p)) out += '/';
+    if (!(i < line.length() && separator(line.chars()[i]))) out += '/';
   } else {
     out += root;
   }
@@ -94,89 +92,85 @@ bool rootPrefix(const char *&p, std::string &out, bool rooted, bool inData) {
 }
 
 // Host command line translation. shellQuotes: single quotes quote too (they do
-// for sh; an OS/2 program's run-time only knows double quotes), and data
-// between the marks is escaped for sh. command: the text starts with a
-// command word.
-void translate(const char *line, std::string &out, bool shellQuotes, bool command) {
+// for sh; an OS/2 program's run-time only knows double quotes), and data is
+// escaped for sh. command: the text starts with a command word.
+void translate(const CommandText &line, std::string &out, bool shellQuotes, bool command) {
   out.clear();
+  const char *const s = line.chars();
+  const int len = line.length();
   bool inDouble = false;
   bool pathQuote = false;    // this double-quoted text is a path: translate it
-  bool inData = false;
   bool wordStart = true;     // outside quotes, at the start of a word
   bool commandNext = command;  // the next word is a command word
   bool redirTarget = false;  // the next word is the target of "<" or ">"
-  for (const char *p = line; *p;) {
-    const char c = *p;
-    if (c == dataBegin || c == dataEnd) {
-      inData = c == dataBegin;
-      ++p;
-      continue;
-    }
+  for (int i = 0; i < len;) {
+    const char c = s[i];
+    const char *p = s + i;
+    const bool inData = line.dataAt(i);
+    const int run = line.runEnd(i) - i;   // bytes of this origin from i
     if (inDouble) {
       if (inData) {
         if (c == '\\') {
           out += '/';
-          ++p;
+          ++i;
           continue;
         }
         if (shellQuotes && (c == '$' || c == '`' || c == '"')) out += '\\';
-      } else if (c == '\\' && (p[1] == '"' || p[1] == '\\')) {
+      } else if (c == '\\' && run > 1 && (p[1] == '"' || p[1] == '\\')) {
         // An escaped quote (or backslash) ends nothing: sh and the run-time
         // read it as one character.
         if (pathQuote && p[1] == '\\') out += "//";
         else out.append(p, 2);
-        p += 2;
+        i += 2;
         continue;
       } else if (c == '"') {
         inDouble = pathQuote = false;
       } else if (pathQuote && c == '\\') {
         out += '/';
-        ++p;
+        ++i;
         continue;
       }
-      const int n = charAt(p);
+      const int n = line.charLen(i);
       appendChar(out, p, n, shellQuotes, true);
-      p += n;
+      i += n;
       continue;
     }
     if (!inData && c == '\'' && shellQuotes) {
-      const int n = singleQuoteSpan(p);
+      const int n = singleQuoteSpan(p, run);
       if (n > 0) {
         out.append(p, n);
-        p += n;
+        i += n;
       } else {
         out += "\\'";   // no partner: an ordinary character
-        ++p;
+        ++i;
       }
       wordStart = redirTarget = commandNext = false;
       continue;
     }
     if (!inData && c == '"') {
       const bool quotedCommand = wordStart && commandNext;
-      out += *p++;
+      out += c;
+      ++i;
       inDouble = true;
       pathQuote = quotedCommand;
-      if (wordStart) {
-        if (*p == dataBegin) {
-          inData = true;
-          ++p;
-        }
-        // A quoted DOS path is known by its form alone, never by asking
-        // the file system: the command word, or a word that starts with a
-        // drive. Other quoted text keeps its backslashes ("\bin\b").
-        if (rootPrefix(p, out, quotedCommand, inData) || quotedCommand) pathQuote = true;
-      }
+      // A quoted DOS path is known by its form alone, never by asking the
+      // file system: the command word, or a word that starts with a drive.
+      // Other quoted text keeps its backslashes ("\bin\b"); so does the
+      // text of a single-quoted span.
+      if (wordStart && i < len && line.originAt(i) != Origin::SingleQuoted &&
+          (rootPrefix(line, i, out, quotedCommand) || quotedCommand))
+        pathQuote = true;
       wordStart = redirTarget = commandNext = false;
       continue;
     }
-    if (wordStart && rootPrefix(p, out, true, inData)) {
+    if (wordStart && rootPrefix(line, i, out, true)) {
       wordStart = redirTarget = commandNext = false;
       continue;
     }
-    if (!inData && redirTarget && wordStart && (p[0] == 'n' || p[0] == 'N') && (p[1] == 'u' || p[1] == 'U') &&
-        (p[2] == 'l' || p[2] == 'L') && wordEnd(p[3])) {
+    if (!inData && redirTarget && wordStart && run >= 3 && (p[0] == 'n' || p[0] == 'N') &&
+        (p[1] == 'u' || p[1] == 'U') && (p[2] == 'l' || p[2] == 'L') && (run == 3 || wordEnd(p[3]))) {
       out += "/dev/null";
-      p += 3;
+      i += 3;
       wordStart = redirTarget = false;
       continue;
     }
@@ -184,16 +178,17 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
       // A line feed outside quotes joins a line continued with "^" (and a
       // line feed in data would end the command for sh): one command.
       out += inData || c == '\n' ? ' ' : c;
-      ++p;
+      ++i;
       wordStart = true;
       continue;
     }
     if (!inData && shellOperator(c)) {
+      const bool afterRedirect = i > 0 && !line.dataAt(i - 1) && (s[i - 1] == '>' || s[i - 1] == '<');
       if (c == '<' || c == '>') redirTarget = true;
-      else if (!(c == '&' && p > line && (p[-1] == '>' || p[-1] == '<'))) redirTarget = false;
-      if (c == '|' || c == ';' || c == '(' || (c == '&' && !(p > line && (p[-1] == '>' || p[-1] == '<'))))
-        commandNext = true;
-      out += *p++;
+      else if (!(c == '&' && afterRedirect)) redirTarget = false;
+      if (c == '|' || c == ';' || c == '(' || (c == '&' && !afterRedirect)) commandNext = true;
+      out += c;
+      ++i;
       wordStart = true;
       continue;
     }
@@ -203,13 +198,13 @@ void translate(const char *line, std::string &out, bool shellQuotes, bool comman
     wordStart = redirTarget = commandNext = false;
     if (c == '\\') {
       out += '/';
-      ++p;
+      ++i;
       continue;
     }
     if (inData && shellQuotes && (commandWord || !plainForSh(static_cast<unsigned char>(c)))) out += '\\';
-    const int n = charAt(p);
+    const int n = line.charLen(i);
     appendChar(out, p, n, shellQuotes, false);
-    p += n;
+    i += n;
   }
 }
 
@@ -225,8 +220,6 @@ std::string unquote(const std::string &host) {
     if (const int n = ZuEncoding::charLen(host.c_str() + i, static_cast<int>(host.size() - i)); n > 1) {
       arg.append(host, i, n);
       i += n - 1;
-    } else if (c == dataBegin || c == dataEnd) {
-      // the shell's marks are no text
     } else if (quoted && c == '\\') {
       // Inside quotes, backslashes before a quote: each pair gives one, and
       // an odd one makes the quote a character (as the C run-time reads it).
@@ -254,15 +247,17 @@ std::string unquote(const std::string &host) {
 }
 
 // A spawn word as the program gets it: the host translation, then unquote.
-std::string runtimeWord(const char *word, bool command) {
+std::string runtimeWord(const CommandText &word, bool command) {
   std::string host;
   translate(word, host, false, command);
   return unquote(host);
 }
 
-void hostCommandLine(const char *line, std::string &out) { translate(line ? line : "", out, true, true); }
+void hostCommandLine(const CommandText &line, std::string &out) { translate(line, out, true, true); }
 
-void shellLine(const char *line, std::string &out) {
+void hostCommandLine(const char *line, std::string &out) { hostCommandLine(CommandText(line ? line : ""), out); }
+
+void shellLine(const CommandText &line, std::string &out) {
   hostCommandLine(line, out);
   if (!out.empty() && (out[0] == '-' || out[0] == '+')) out.insert(0, 1, ' ');
 }

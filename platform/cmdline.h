@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "foundation/commandtext.h"
+
 namespace host {
 
 // The host command line as sh -c gets it: a leading "-" or "+" would be read
 // as an option of sh, a blank before it is not.
-void shellLine(const char *line, std::string &out);
+void shellLine(const CommandText &line, std::string &out);
 // A spawn word as the program gets it: the host translation, then the
 // double quotes grouped and removed.
-std::string runtimeWord(const char *word, bool command);
+std::string runtimeWord(const CommandText &word, bool command);
 // Double quotes group and are removed; two in a row inside quotes give one.
 std::string unquote(const std::string &host);
 

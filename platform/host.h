@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/commandtext.h"
 #include "foundation/encoding.h"
 
 namespace host {
@@ -279,20 +280,23 @@ int startProcess(const char *program, char *const argv[], char *const envp[], co
 // outside quotes become "/", drive prefixes and a leading separator become
 // drive roots, nul -> /dev/null; a double-quoted command word or DOS path is
 // translated the same way, other quoted text and single-quoted text stay;
-// a single quote without a partner on its line is escaped; data between the
-// marks of foundation/quoting.h is escaped for sh except blanks and wildcards.
+// a single quote without a partner on its line is escaped; data (the spans
+// of the CommandText) is escaped for sh except blanks and wildcards.
+void hostCommandLine(const CommandText &line, std::string &out);
 void hostCommandLine(const char *line, std::string &out);
 // The command processor that system and popen run as NAME -c LINE: the
 // program the option comspec names (a path, or a name along PATH), else
 // /bin/sh. False when the one named is not found.
 bool commandProcessor(std::string &path, std::string &name);
 // system: exit status (128 + N after signal N); -1 with errno when it cannot start.
-int system(const char *line);
-std::FILE *popen(const char *line, const char *mode);
+int system(const CommandText &line);
+std::FILE *popen(const CommandText &line, const char *mode);
 int pclose(std::FILE *fp);
 // spawnvp: mode 0 waits and returns the exit status, mode 1 returns the pid.
 // -1 when the program cannot be started (not found counts as that).
 int spawnvp(int mode, const char *program, const char *const *words);
+// The same for words that hold data (the own runner's).
+int spawnvp(int mode, const std::vector<CommandText> &words);
 void reapChildren();          // collect finished background children
 void forgetChild(int pid);    // a child nobody waits for: reapChildren collects it
 // Waits for a child that spawnvp started in no-wait mode, after ending it

@@ -381,11 +381,14 @@ bool commandProcessor(std::string &path, std::string &name) {
   return true;
 }
 
-int system(const char *line) {
-  const char *p = line ? line : "";
+int system(const CommandText &line) {
+  const char *const base = line.chars();
+  const char *p = base;
   while (isWhite(*p)) ++p;
   bool start = false;
-  if (strncasecmp(p, "start", 5) == 0 && (p[5] == 0 || isWhite(p[5]))) {
+  // "start" is a word typed on the line, never one a value holds.
+  if (strncasecmp(p, "start", 5) == 0 && (p[5] == 0 || isWhite(p[5])) && !line.dataAt(static_cast<int>(p - base)) &&
+      line.runEnd(static_cast<int>(p - base)) >= static_cast<int>(p - base) + 5) {
     start = true;
     p += 5;
     while (isWhite(*p)) ++p;
@@ -396,7 +399,7 @@ int system(const char *line) {
   }
   const JobScope job(p, start);
   std::string hostLine;
-  shellLine(p, hostLine);
+  shellLine(line.slice(static_cast<int>(p - base)), hostLine);
   std::string program, name;
   if (!commandProcessor(program, name)) {
     errno = ENOENT;
@@ -420,7 +423,7 @@ int system(const char *line) {
   return r;
 }
 
-std::FILE *popen(const char *line, const char *mode) {
+std::FILE *popen(const CommandText &line, const char *mode) {
   const bool writing = mode && mode[0] == 'w';
   if (!mode || (mode[0] != 'w' && mode[0] != 'r')) {
     errno = EINVAL;
@@ -432,7 +435,7 @@ std::FILE *popen(const char *line, const char *mode) {
   if (writing && ::sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL)
     ::signal(SIGPIPE, SIG_IGN);
   std::string hostLine, program, name;
-  shellLine(line ? line : "", hostLine);
+  shellLine(line, hostLine);
   if (!commandProcessor(program, name)) {
     errno = ENOENT;
     return nullptr;
@@ -482,19 +485,29 @@ int pclose(std::FILE *fp) {
   return -1;
 }
 
-// No-wait children are reaped by reapChildren; callers do not wait for them.
 int spawnvp(int mode, const char *program, const char *const *words) {
   if (!program || !words || !words[0]) {
     errno = EINVAL;
     return -1;
   }
-  const std::string found = findProgram(unquote(program));
+  std::vector<CommandText> texts;
+  for (const char *const *w = words; *w; ++w) texts.emplace_back(*w);
+  return spawnvp(mode, texts);
+}
+
+// No-wait children are reaped by reapChildren; callers do not wait for them.
+int spawnvp(int mode, const std::vector<CommandText> &words) {
+  if (words.empty()) {
+    errno = EINVAL;
+    return -1;
+  }
+  const std::string found = findProgram(unquote(words[0].chars()));
   if (found.empty()) {
     errno = ENOENT;
     return -1;
   }
   std::vector<std::string> args;
-  for (const char *const *w = words; *w; ++w) args.push_back(runtimeWord(*w, w == words));
+  for (size_t i = 0; i < words.size(); ++i) args.push_back(runtimeWord(words[i], i == 0));
   // A stage the shell does not wait for runs beside it at once.
   const pid_t pid = startChild(found, args, false, mode == 1);
   if (pid < 0) return -1;

@@ -1,38 +1,51 @@
 // Alias texts: their "$" macros, and the DOS-style argument rewrite of "$@".
 #include <cstring>
+#include <vector>
 
 #include "foundation/quoting.h"
 #include "shell/shell.h"
 
-void dosStyleArgs(const ZuString &args, ZuString &out) {
-  const char *p = args.chars();
+void dosStyleArgs(const CommandText &args, CommandText &out) {
+  const char *s = args.chars();
   bool wordStart = true;
-  while (*p) {
-    const int n = ZuEncoding::charLen(p);
+  for (int i = 0; i < args.length();) {
+    const Origin origin = args.originAt(i);
+    // A value's characters after its first go on the same span.
+    const bool continues = i > 0 && args.runEnd(i - 1) == args.runEnd(i);
+    const auto appendFrom = [&](Origin o, const char *p, int k) { out.appendFrom(o, p, k, continues); };
+    const int n = args.charLen(i);
     if (n > 1) {
-      out.append(p, n);
-      p += n;
+      appendFrom(origin, s + i, n);
+      i += n;
       wordStart = false;
       continue;
     }
-    const char c = *p++;
+    const char c = s[i++];
     if (c == '-' && wordStart) {
-      out += '/';
+      appendFrom(origin, "/", 1);
     } else if (c == '/' || c == '\\') {
       // A trailing separator names the directory itself.
-      if (!*p || isWhite(*p)) out << "\\.";
-      else out += '\\';
+      if (i >= args.length() || isWhite(s[i])) appendFrom(origin, "\\.", 2);
+      else appendFrom(origin, "\\", 1);
     } else {
-      out += c;
+      appendFrom(origin, &c, 1);
     }
     wordStart = isWhite(c);
   }
 }
 
-void expandAliasMacros(const ZuString &text, const ZuVector &argv, const ZuString &args, ZuString &out) {
+void dosStyleArgs(const ZuString &args, ZuString &out) {
+  CommandText dos;
+  dosStyleArgs(CommandText(args), dos);
+  out += dos.bytes();
+}
+
+void expandAliasMacros(const ZuString &text, const std::vector<CommandText> &argv, const CommandText &args,
+                       CommandText &out) {
   const char *p = text.chars();
   if (!std::strchr(p, '$')) {
-    out << text << ' ' << args;
+    out << text.chars() << ' ';
+    out.append(args);
     return;
   }
   bool quoted = false;
@@ -40,34 +53,40 @@ void expandAliasMacros(const ZuString &text, const ZuVector &argv, const ZuStrin
     // Single-quoted text is text for every stage, the macros too:
     // alias f awk '{print $1}'.
     if (const int span = !quoted && *p == '\'' ? singleQuoteSpan(p) : 0; span > 0) {
-      out.append(p, span);
+      out.appendTyped(p, span);
       p += span;
       continue;
     }
     if (*p != '$') {
       if (*p == '"') quoted = !quoted;
       const int n = ZuEncoding::charLen(p);
-      out.append(p, n);
+      out.appendTyped(p, n);
       p += n;
       continue;
     }
     const char m = p[1];
     if (m >= '0' && m <= '9') {
       p += 1;
-      int n = 0;
+      size_t n = 0;
       for (; *p >= '0' && *p <= '9'; ++p)
         if (n < 100000000) n = n * 10 + (*p - '0');
-      if (n < argv.size()) out << *argv.str(n);
+      if (n < argv.size()) out.append(argv[n]);
       if (*p == '*') {
         ++p;
-        for (int i = n + 1; i < argv.size(); ++i) out << ' ' << *argv.str(i);
+        for (size_t i = n + 1; i < argv.size(); ++i) {
+          out << ' ';
+          out.append(argv[i]);
+        }
       }
       continue;
     }
     const char *macro = nullptr;
     switch (m) {
       case '$': macro = "$"; break;
-      case '*': macro = args.chars(); break;
+      case '*':
+        out.append(args);
+        p += 2;
+        continue;
       case 'b': case 'B': macro = "|"; break;
       case 'g': case 'G': macro = ">"; break;
       case 'l': case 'L': macro = "<"; break;
@@ -85,8 +104,16 @@ void expandAliasMacros(const ZuString &text, const ZuVector &argv, const ZuStrin
       out << macro;
       p += 2;
     } else {
-      out += '$';   // the next character is ordinary text
+      out << '$';   // the next character is ordinary text
       ++p;
     }
   }
+}
+
+void expandAliasMacros(const ZuString &text, const ZuVector &argv, const ZuString &args, ZuString &out) {
+  std::vector<CommandText> words;
+  for (int i = 0; i < argv.size(); ++i) words.emplace_back(*argv.str(i));
+  CommandText expanded;
+  expandAliasMacros(text, words, args, expanded);
+  out += expanded.bytes();
 }

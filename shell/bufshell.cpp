@@ -3,6 +3,7 @@
 #include "shell/bufshell.h"
 
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -14,8 +15,29 @@ BufferedShell::~BufferedShell() { delete args; }
 
 int BufferedShell::readline(ZuString &line) {
   if (cursor >= statements.size()) return -1;
-  line = *statements.str(cursor++);
+  current = statements.str(cursor++);
+  cutFrom = 0;
+  line = *current;
   return line.length();
+}
+
+void BufferedShell::append(const CommandText &s) {
+  if (s.hasData()) statements.append(new DataStatement(s));
+  else statements.append(new ZuString(s.bytes()));
+}
+
+// The commands cut from a statement are pieces of it, in order: a piece of
+// one that holds data gets its spans back.
+CommandText BufferedShell::withOrigins(const ZuString &cmd) {
+  const auto *data = dynamic_cast<const DataStatement *>(current);
+  if (!data || cmd.empty()) return cmd;
+  const CommandText whole(*data, data->spans);
+  const std::string_view all(data->chars(), static_cast<size_t>(data->length()));
+  const size_t at = all.find(std::string_view(cmd.chars(), static_cast<size_t>(cmd.length())),
+                             static_cast<size_t>(cutFrom));
+  if (at == std::string_view::npos) return cmd;
+  cutFrom = static_cast<int>(at) + cmd.length();
+  return whole.slice(static_cast<int>(at), cutFrom);
 }
 
 int BufferedShell::argc() const { return args ? args->size() : 0; }
@@ -136,18 +158,18 @@ void defineSub(const ZuString &name, std::unique_ptr<BufferedShell> body) {
   if (functions.put(name, body.get()) == 0) body.release();
 }
 
-int sub_brace_start(TovdosShell &shell, const ZuString &first, const ZuString &rest) {
+int sub_brace_start(TovdosShell &shell, const ZuString &first, const CommandText &rest) {
   ZuString name(first);
   name.chop();
   name.downcase();
   auto body = std::make_unique<BufferedShell>();
-  if (closesBrace(rest)) {
+  if (closesBrace(rest.bytes())) {
     // "name{ cmd }": one statement, and the definition is complete.
-    ZuString statement(rest);
+    CommandText statement(rest);
     statement.chop();
-    body->append(new ZuString(statement));
+    body->append(statement);
   } else {
-    if (!rest.empty()) body->append(new ZuString(rest));
+    if (!rest.empty()) body->append(rest);
     if (readBlock(shell, *body, "brace>", "{", "}") == TovdosShell::ABANDONED) return 0;
   }
   defineSub(name, std::move(body));

@@ -3,8 +3,17 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "shell/shell.h"
+
+// A statement that holds data (a body defined by a one-line if): its bytes,
+// and where its values are.
+class DataStatement : public ZuString {
+ public:
+  explicit DataStatement(const CommandText &text) : ZuString(text.bytes()), spans(text.spans()) {}
+  std::vector<CommandText::Span> spans;
+};
 
 class BufferedShell : public TovdosShell {
  public:
@@ -12,6 +21,7 @@ class BufferedShell : public TovdosShell {
   ~BufferedShell() override;
 
   int readline(ZuString &line) override;
+  CommandText withOrigins(const ZuString &cmd) override;
   bool operator!() const override { return cursor >= statements.size(); }
   int argc() const override;
   const ZuString *argv(int n) const override;
@@ -22,6 +32,8 @@ class BufferedShell : public TovdosShell {
   int size() const { return statements.size(); }
   const ZuString &statement(int i) const { return *statements.str(i); }
   void append(ZuString *s) { statements.append(s); }
+  // A statement with its spans (plain when it holds no data).
+  void append(const CommandText &s);
   void rewind() { cursor = 0; }
   // Deletes the old argument vector, takes v, rewinds.
   void setArgv(ZuVector *v);
@@ -39,6 +51,8 @@ class BufferedShell : public TovdosShell {
   ZuVector statements;
   ZuVector *args = nullptr;
   int cursor = 0;
+  const ZuString *current = nullptr;   // the statement read last
+  int cutFrom = 0;                     // where its next command is looked for
   int version = 0;   // counts replaceBody
   bool subroutine = false;   // running as a call
 };
@@ -56,4 +70,4 @@ bool closesBrace(const ZuString &line);
 void defineSub(const ZuString &name, std::unique_ptr<BufferedShell> body);
 // For a command line whose first word ends with "{": defines a subroutine,
 // reading the rest of the body when the line does not close it.
-int sub_brace_start(TovdosShell &shell, const ZuString &first, const ZuString &rest);
+int sub_brace_start(TovdosShell &shell, const ZuString &first, const CommandText &rest);

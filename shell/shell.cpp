@@ -160,7 +160,7 @@ int TovdosShell::mainloop() {
       continue;
     }
     if (r < 0) break;
-    if (interpret(cmd) == -1 || endLoop) {
+    if (interpret(withOrigins(cmd)) == -1 || endLoop) {
       if (host::interruptPending()) result = -2;
       endLoop = false;
       break;
@@ -266,7 +266,7 @@ int TovdosShell::jump(const ZuString &label) {
   return r == -1 ? 0 : -1;   // the keyboard or one line goes on; a script ends
 }
 
-int TovdosShell::interpretNested(const ZuString &line) {
+int TovdosShell::interpretNested(const CommandText &line) {
   const NestingLevel level;
   if (level.refused()) {
     fail();
@@ -275,59 +275,39 @@ int TovdosShell::interpretNested(const ZuString &line) {
   return interpret(line);
 }
 
-int TovdosShell::interpret(const ZuString &cmd) {
+int TovdosShell::interpret(const CommandText &cmd) {
   if (NestingLevel::unwinding()) return 0;
-  const ZuString text(cmd);
+  const CommandText text(cmd);
   const char *s = text.chars();
   const int n = text.length();
   // Without either byte there is no "&&" or "||" to look for.
   if (!std::memchr(s, '&', n) && !std::memchr(s, '|', n)) return interpret1(text);
-  bool quoted = false;
   int start = 0;
   bool skip = false;   // the part after the operator just passed does not run
   int lastRun = 0;     // the result of the last part that ran
-  for (int i = 0; i < n;) {
-    const char c = s[i];
-    const int w = ZuEncoding::charLen(s + i, n - i);
-    if (w > 1) {
-      i += w;
-      continue;
-    }
-    if (c == dataBegin) {
-      // A value (a one-line if's command): never an operator.
-      while (i < n && s[i] != dataEnd) ++i;
-      continue;
-    }
-    if (quoted && c == '\\' && i + 1 < n && (s[i + 1] == '"' || s[i + 1] == '\\')) {
-      i += 2;
-      continue;
-    }
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (const int span = !quoted && c == '\'' ? singleQuoteSpan(s + i, n - i) : 0; span > 0) {
-      i += span;
-      continue;
-    } else if (!quoted && i + 1 < n && s[i + 1] == c && (c == '&' || c == '|')) {
+  LineScanner scan(text);
+  while (scan.next()) {
+    const int i = scan.at();
+    if (i < start || !scan.plain()) continue;
+    const char c = scan.byte();
+    if ((c == '&' || c == '|') && i + 1 < text.runEnd(i) && s[i + 1] == c) {
       // A part of the chain that does not run leaves the result as it is,
       // so "||" after a failed "&&" part runs.
-      if (!skip) lastRun = interpret1(ZuString(s + start, i - start));
+      if (!skip) lastRun = interpret1(text.slice(start, i));
       if (lastRun == -1 || endLoop) return -1;   // exit (or Ctrl-C, a goto) ends the chain too
       if (NestingLevel::unwinding()) return 0;   // the loop ends or goes on
       skip = (c == '&') == (lastResult != 0);
-      i += 2;
-      start = i;
-      continue;
+      start = i + 2;
     }
-    ++i;
   }
   if (start == 0) return interpret1(text);
   if (skip) return lastRun;
-  return interpret1(ZuString(s + start, n - start));
+  return interpret1(text.slice(start));
 }
 
 // The word's extension has an interpreter registered with suffix: the
 // segment rewritten as that command, the file found along PATH and ARGS.
-bool TovdosShell::associate(const ZuString &word, const ZuString &key, const ZuString &args, ZuString &out) {
+bool TovdosShell::associate(const ZuString &word, const ZuString &key, const CommandText &args, CommandText &out) {
   const int dot = key.findLastOf(".");
   if (dot < 0 || key.findOf("/\\", dot) >= 0) return false;
   ZuString ext;
@@ -337,51 +317,56 @@ bool TovdosShell::associate(const ZuString &word, const ZuString &key, const ZuS
   // Host file names keep their case, so the search takes the word as typed.
   ZuString name, path;
   dequote(word.chars(), name);
-  out << *program << ' ';
+  out << program->chars() << ' ';
   if (which(name.chars(), path) == 0) {
-    if (path.findOf(" \t") >= 0) out << '"' << path << '"';
-    else out << path;
+    if (path.findOf(" \t") >= 0) out << '"' << path.chars() << '"';
+    else out << path.chars();
   } else {
-    out << word;
+    out.appendTyped(word);
   }
-  out << ' ' << args;
+  out << ' ';
+  out.append(args);
   return true;
 }
 
-void TovdosShell::rebuildSegment(const ZuString &segment, ZuString &out) {
-  ZuString word, args;
-  segment.splitTo(word, args);
+void TovdosShell::rebuildSegment(const CommandText &segment, CommandText &out) {
+  CommandText first, args;
+  segment.splitFirstWord(first, args);
   // A value as the command word is data: no alias, association or slashes.
-  if (hasDataMarks(word)) {
-    out << word << ' ' << args;
+  if (first.hasData()) {
+    out.append(first);
+    out << ' ';
+    out.append(args);
     return;
   }
+  ZuString word(first.bytes());
   if (word.findOf("'") < 0) word.slash2yen();   // single-quoted text stays as written
   ZuString key(word);
   key.downcase();
   if (const ZuString *text = aliases.getString(key.chars())) {
-    ZuVector argv;
-    argv.append(new ZuString(word));
-    args.splitTo(argv);
+    std::vector<CommandText> argv;
+    argv.emplace_back(word);
+    args.splitWords(argv);
     expandAliasMacros(*text, argv, args, out);
     return;
   }
   if (associate(word, key, args, out)) return;
-  out.grow(word.length() + 1 + args.length());
-  out << word << ' ' << args;
+  out.appendTyped(word);
+  out << ' ';
+  out.append(args);
 }
 
-int TovdosShell::rebuild(const ZuString &piece, ZuString &rebuilt) {
-  ZuString line(piece);
+int TovdosShell::rebuild(const CommandText &piece, CommandText &rebuilt) {
+  CommandText line(piece);
   line.trim();
   if (line.empty()) return 0;
   const char *s = line.chars();
   const int n = line.length();
-  if (n == 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) {
+  if (n == 2 && !line.hasData() && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) {
     ZuDir::chdrive(s[0]);
     return 0;
   }
-  if (s[0] == ':') {
+  if (s[0] == ':' && !line.dataAt(0)) {
     ZuString name(s + 1);
     name.trim();
     name.downcase();
@@ -390,18 +375,18 @@ int TovdosShell::rebuild(const ZuString &piece, ZuString &rebuilt) {
   }
 
   // "2>&1" and "|&" at the end are redirections, not a background start.
-  if (s[n - 1] == '&' && (n < 2 || (s[n - 2] != '>' && s[n - 2] != '|'))) {
+  if (s[n - 1] == '&' && !line.dataAt(n - 1) && (n < 2 || line.dataAt(n - 2) || (s[n - 2] != '>' && s[n - 2] != '|'))) {
     const ZuString *start = properties.getString("start");
     rebuilt << (start ? start->chars() : "start") << ' ';
     line.chop();
   }
 
-  ZuString rest(line);
+  CommandText rest(line);
   for (;;) {
-    ZuString segment, after;
-    const int sep = rest.splitTo(segment, after, "|");
-    if (sep && after.at(0) == '&') {
-      after.shift();
+    CommandText segment, after;
+    const int sep = rest.splitAt("|", segment, after);
+    if (sep && !after.empty() && after.chars()[0] == '&' && !after.dataAt(0)) {
+      after = after.slice(1);
       segment << " 2>&1";
     }
     rebuildSegment(segment, rebuilt);
@@ -412,10 +397,10 @@ int TovdosShell::rebuild(const ZuString &piece, ZuString &rebuilt) {
   return 1;
 }
 
-int TovdosShell::interpret1(const ZuString &piece) {
+int TovdosShell::interpret1(const CommandText &piece) {
   errno = 0;
   const int failures = allocationFailures();
-  ZuString rebuilt;
+  CommandText rebuilt;
   if (rebuild(piece, rebuilt) == 0) return 0;
   if (outOfMemorySince(failures)) {
     fail();
@@ -430,31 +415,28 @@ void TovdosShell::removeHereDocument() {
   hereDocFile.erase();
 }
 
-int TovdosShell::interpret2(const ZuString &text) {
+int TovdosShell::interpret2(const CommandText &text) {
   // The one place where signals that came meanwhile are acted on.
   if (host::checkSignals()) return interrupted();
   flushIdleOutput();
-  ZuString word, args;
+  ZuString word;
+  CommandText args;
   // A brace definition's body is expanded when it runs, not when defined.
   if (std::memchr(text.chars(), '{', text.length())) {
-    text.splitTo(word, args);
+    text.splitFirstWord(word, args);
     if (word.lastchar() == '{') {
       sub_brace_start(*this, word, args);
       return 0;
     }
   }
   const int failures = allocationFailures();
-  // Values of variables are data in an external line; everything else gets
-  // the line without the marks.
-  ZuString marked(text);
-  if (VariableFilter::applies(marked)) {
+  // Values of variables are data: the spans of the expanded line say where.
+  CommandText line(text);
+  if (VariableFilter::applies(text.bytes())) {
     VariableFilter expand(*this, true);
-    expand(marked);
+    expand.expand(text, line);
   }
-  const bool hasMarks = hasDataMarks(marked);
-  ZuString line(marked);
-  if (hasMarks) stripDataMarks(line);
-  line.splitTo(word, args);
+  line.splitFirstWord(word, args);
   if (word.lastchar() == '{') {
     sub_brace_start(*this, word, args);
     return 0;
@@ -462,26 +444,25 @@ int TovdosShell::interpret2(const ZuString &text) {
   if (word.empty()) return 0;   // nothing left after expansion
   ZuString key(word);
   key.downcase();
-  // The arguments of a built-in or subroutine with their values still data:
-  // if and else interpret their command again, and a back-quote or bar in a
-  // value is text.
-  const auto markedArgs = [&] {
-    ZuString rest(args);
-    if (hasMarks) markedRestAfter(marked, firstWordEnd(line, word), rest);
-    return rest;
-  };
 
   const TovdosCommand *builtin = static_cast<const TovdosCommand *>(command.get(key));
   // kill %N signals a job of the shell's; any other kill line is the program's.
-  if (!builtin && key == "kill" && (args.at(0) == '%' || std::strstr(args.chars(), " %")))
+  if (!builtin && key == "kill" && (args.chars()[0] == '%' || std::strstr(args.chars(), " %")))
     builtin = static_cast<const TovdosCommand *>(command.get("__kill__"));
   if (builtin) {
     lastResult = 0;
     ZuString expanded, inputFile;
-    if (builtin->ownArgs) {
-      expanded = markedArgs();
-    } else if (explode4internal(markedArgs(), expanded, builtin->readsInput ? &inputFile : nullptr) != 0 ||
-               outOfMemorySince(failures)) {
+    if (builtin->textHandler) {
+      // if and else: the arguments as written, their values still data.
+      const int r = builtin->textHandler(*this, args);
+      finishPipe(*this);
+      if (outputLost(*this) || outOfMemorySince(failures)) fail();
+      resetStreams();
+      removeHereDocument();
+      return r != 0 ? -1 : 0;
+    }
+    if (explode4internal(args, expanded, builtin->readsInput ? &inputFile : nullptr) != 0 ||
+        outOfMemorySince(failures)) {
       fail();
       resetStreams();
       removeHereDocument();
@@ -504,16 +485,16 @@ int TovdosShell::interpret2(const ZuString &text) {
   }
 
   if (BufferedShell *sub = dynamic_cast<BufferedShell *>(functions.get(key))) {
-    callSub(*sub, word, markedArgs());
+    callSub(*sub, word, args);
   } else {
-    ZuString expanded;
+    CommandText expanded;
     // Built-ins write through stdio, programs to the handles. Built-ins need
     // no flush of their own: whatever else writes where they do flushes first.
     host::settleOutput();
-    if (explode4external(marked, expanded) == 0) {
+    if (explode4external(line, expanded) == 0) {
       host::settleOutput();
       if (outOfMemorySince(failures)) fail();
-      else setExitStatus(mySystem(expanded.chars()));
+      else setExitStatus(mySystem(expanded));
     } else {
       fail();
     }
@@ -524,11 +505,12 @@ int TovdosShell::interpret2(const ZuString &text) {
 
 // The call line's redirections and pipe take the whole run of the body;
 // they and the expansion stages never reach its arguments.
-int TovdosShell::callSub(BufferedShell &sub, const ZuString &word, const ZuString &args) {
+int TovdosShell::callSub(BufferedShell &sub, const ZuString &word, const CommandText &args) {
   lastResult = 0;
-  ZuString expanded, inputFile;
+  CommandText expanded;
+  ZuString inputFile;
   int r = -1;
-  if (explode4internal(args, expanded, &inputFile, true) == 0) {
+  if (explode4internal(args, expanded, &inputFile) == 0) {
     Redirect input(0);
     if (!inputFile.empty() && input.switchTo(inputFile, "r") < 0) {
       conErr << inputFile << ": can't open.\n";
@@ -538,7 +520,7 @@ int TovdosShell::callSub(BufferedShell &sub, const ZuString &word, const ZuStrin
     }
     ZuVector *argv = new ZuVector;
     argv->append(new ZuString(word));
-    splitMarkedWords(expanded, *argv);
+    splitDataWords(expanded, *argv);
     r = sub.call(*this, argv);
   } else {
     fail();

@@ -49,7 +49,9 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
+#include "foundation/commandtext.h"
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 #include "io/reader.h"
@@ -60,15 +62,17 @@ class History;
 class TovdosShell;
 
 typedef int (*TovdosHandler)(TovdosShell &shell, const ZuString &args);
+typedef int (*TovdosTextHandler)(TovdosShell &shell, const CommandText &args);
 
 // One entry of the command table.
 class TovdosCommand : public ZuObject {
  public:
   explicit TovdosCommand(TovdosHandler h) : handler(h) {}
   TovdosHandler handler;
-  // The arguments reach the handler as written: its command expands them
-  // (if and else, whose redirections belong to the command they run).
-  bool ownArgs = false;
+  // When set, the arguments reach this handler instead as written, their
+  // values still data: its command expands them (if and else, whose
+  // redirections belong to the command they run).
+  TovdosTextHandler textHandler = nullptr;
   // What it runs reads standard input: "<" on its line redirects it.
   bool readsInput = false;
 };
@@ -102,6 +106,9 @@ class TovdosShell : public ZuObject {
   // whatever is reading it stops, and nothing of the command runs.
   static constexpr int ABANDONED = -3;
   virtual int readline(ZuString &line) = 0;
+  // A command read from the last line, with the origins of its text: plain
+  // text is typed (a loop body's statement may hold data).
+  virtual CommandText withOrigins(const ZuString &cmd) { return cmd; }
   virtual History *getHistoryObject() { return nullptr; }
   virtual bool operator!() const = 0;
   virtual operator const void *() const { return !*this ? nullptr : this; }
@@ -123,13 +130,13 @@ class TovdosShell : public ZuObject {
   // Appends the next command to cmd: 0, or negative at the end of input.
   int readcommand(ZuString &cmd);
   // Each returns -1 to ask the shell to end its loop, else 0.
-  int interpret(const ZuString &cmd);
-  int interpret1(const ZuString &cmd);
-  int interpret2(const ZuString &line);
+  int interpret(const CommandText &cmd);
+  int interpret1(const CommandText &cmd);
+  int interpret2(const CommandText &line);
   // interpret1's first half: drive letters and labels are handled here (0);
   // otherwise the line with background start, pipeline segments, aliases and
   // associations applied is appended to rebuilt (1).
-  int rebuild(const ZuString &piece, ZuString &rebuilt);
+  int rebuild(const CommandText &piece, CommandText &rebuilt);
 
   Writer *out() const { return out_; }
   Writer *err() const { return err_; }
@@ -170,7 +177,7 @@ class TovdosShell : public ZuObject {
   int jump(const ZuString &label);
   // Runs a line given as text as the command of a one-line if or else: one
   // nesting level. The result of interpret.
-  int interpretNested(const ZuString &line);
+  int interpretNested(const CommandText &line);
   TovdosShell *parentShell() const { return parent; }
 
   // Continuation and block prompts; the top one is what the keyboard shows.
@@ -181,12 +188,14 @@ class TovdosShell : public ZuObject {
   // Command-line expansion (exec/shell4.cpp): 0, or -1 after a message.
   // input: the command reads standard input, which "<" then names (else
   // "<" is text); it receives the file to read, a here-document's too.
-  // keepMarks: the values stay marked in out (a subroutine's arguments).
-  int explode4internal(const ZuString &args, ZuString &out, ZuString *input = nullptr, bool keepMarks = false);
-  int explode4external(const ZuString &line, ZuString &out);
+  // The values stay data in out (a subroutine's arguments); the built-ins
+  // take the bytes.
+  int explode4internal(const CommandText &args, CommandText &out, ZuString *input = nullptr);
+  int explode4internal(const CommandText &args, ZuString &out, ZuString *input = nullptr);
+  int explode4external(const CommandText &line, CommandText &out);
   // 0, or -1 after a message when no temporary file could be made (the
   // document is read and dropped).
-  int doHereDocument(const char *&p, ZuString &out, char mark);
+  int doHereDocument(const char *&p, CommandText &out, char mark);
   // The document at p ("<<" or "<=" and its terminator) read into a new
   // hereDocFile: 0, or -1 after a message.
   int readHereDocument(const char *&p);
@@ -211,9 +220,9 @@ class TovdosShell : public ZuObject {
 
  private:
   int substituteLine();
-  int callSub(BufferedShell &sub, const ZuString &word, const ZuString &args);
-  void rebuildSegment(const ZuString &segment, ZuString &out);
-  bool associate(const ZuString &word, const ZuString &key, const ZuString &args, ZuString &out);
+  int callSub(BufferedShell &sub, const ZuString &word, const CommandText &args);
+  void rebuildSegment(const CommandText &segment, CommandText &out);
+  bool associate(const ZuString &word, const ZuString &key, const CommandText &args, CommandText &out);
   void removeHereDocument();
 
   Writer *out_;
@@ -235,6 +244,10 @@ extern ZuHash functions;
 // "$" macros of an alias text: argv holds the command word and the words of
 // args (quotes kept); the substituted text is appended to out.
 void expandAliasMacros(const ZuString &text, const ZuVector &argv, const ZuString &args, ZuString &out);
+// The same for words and arguments that may hold data: it stays data.
+void expandAliasMacros(const ZuString &text, const std::vector<CommandText> &argv, const CommandText &args,
+                       CommandText &out);
 // args rewritten in DOS style ("-x" -> "/x", "/" -> "\"), appended to out.
 void dosStyleArgs(const ZuString &args, ZuString &out);
+void dosStyleArgs(const CommandText &args, CommandText &out);
 

@@ -19,9 +19,10 @@ void copyCurrent(const ZuString::Iter &it, ZuString &out) {
 }
 
 // Collects characters up to the stop character; true when it was met (and
-// stepped over), false at the end of the text or of the text before a value.
+// stepped over), false at the end of the text (typed text ends before a
+// value).
 bool collectTo(ZuString::Iter &it, unsigned short stop, ZuString &name) {
-  for (; !it.atEnd() && *it != static_cast<unsigned char>(dataBegin); ++it) {
+  for (; !it.atEnd(); ++it) {
     if (*it == stop) {
       ++it;
       return true;
@@ -132,17 +133,68 @@ void VariableFilter::cnv_asterisk(ZuString::Iter &it, ZuString &out) {
   ++it;   // the "*"
 }
 
-void VariableFilter::appendArgument(const ZuString &arg, ZuString &out) const {
-  if (marking) appendArgumentData(out, arg.chars(), arg.length());
-  else out << arg;
+void VariableFilter::appendData(ZuString &out, Origin origin, const char *text, int n) {
+  if (n <= 0) return;
+  const int begin = out.length();
+  out.append(text, n);
+  spans.push_back({begin, out.length(), origin});
+}
+
+void VariableFilter::appendArgument(const ZuString &arg, ZuString &out) {
+  if (!asData) {
+    out << arg;
+    return;
+  }
+  // Data whose pairs of double quotes still group: a pair stays as written
+  // around the data it holds, everything else (a lone quote too) is data.
+  // Scripts pass "a b" on as one word, and nothing in an argument becomes
+  // an operator or an expansion.
+  const char *text = arg.chars();
+  const int n = arg.length();
+  int i = 0;
+  while (i < n) {
+    int j = i;
+    while (j < n && text[j] != '"') ++j;
+    int close = j + 1;
+    while (close < n && text[close] != '"') ++close;
+    if (j >= n || close >= n) {   // no pair of quotes left
+      appendData(out, Origin::Argument, text + i, n - i);
+      return;
+    }
+    appendData(out, Origin::Argument, text + i, j - i);
+    out += '"';
+    appendData(out, Origin::Argument, text + j + 1, close - j - 1);
+    out += '"';
+    i = close + 1;
+  }
 }
 
 int VariableFilter::expandName(const ZuString &name, ZuString &out) {
-  if (!marking) return appendValue(name, out);
+  if (!asData) return appendValue(name, out);
   ZuString value;
   if (appendValue(name, value) != 0) return -1;
-  if (!value.empty()) appendData(out, value.chars(), value.length());
+  appendData(out, Origin::Value, value.chars(), value.length());
   return 0;
+}
+
+void VariableFilter::expand(const CommandText &in, CommandText &out) {
+  out.erase();
+  quoted = false;
+  for (int i = 0; i < in.length();) {
+    const int end = in.runEnd(i);
+    if (in.dataAt(i)) {
+      // A value expanded before (a one-line if's command) is not expanded again.
+      out.append(in, i, end);
+    } else {
+      const ZuString typed(in.chars() + i, end - i);
+      ZuString piece;
+      spans.clear();
+      ZuString::Iter it(typed);
+      filterRun(it, piece);
+      out.append(CommandText(piece, spans));
+    }
+    i = end;
+  }
 }
 
 bool VariableFilter::applies(const ZuString &text) {
@@ -155,7 +207,12 @@ bool VariableFilter::applies(const ZuString &text) {
 }
 
 void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
-  bool quoted = false;
+  quoted = false;
+  spans.clear();
+  filterRun(it, out);
+}
+
+void VariableFilter::filterRun(ZuString::Iter &it, ZuString &out) {
   while (!it.atEnd()) {
     const unsigned short c = *it;
     if (c == '\\' && quoted) {
@@ -172,16 +229,6 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
       quoted = !quoted;
       out += '"';
       ++it;
-      continue;
-    }
-    if (c == static_cast<unsigned char>(dataBegin)) {
-      // A value expanded before (a one-line if's command) is not expanded again.
-      const ZuString &text = it.string();
-      const int from = it.start();
-      int n = 1;
-      while (from + n < text.length() && text.chars()[from + n - 1] != dataEnd) ++n;
-      out.append(text.chars() + from, n);
-      while (!it.atEnd() && it.start() < from + n) ++it;
       continue;
     }
     if (c == '\'' && !quoted && singleQuotes) {
@@ -249,7 +296,7 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
     do {
       ++it;
     } while (!it.atEnd() && *it != '"' && *it != '%' && *it != '\'' && (*it != '$' || quoted) &&
-             *it != static_cast<unsigned char>(dataBegin) && (*it != '\\' || !quoted));
+             (*it != '\\' || !quoted));
     out.append(it.string().chars() + from, it.start() - from);
   }
 }

@@ -2,19 +2,25 @@
 // %*) and the modifiers .defined, .length and .split.
 #pragma once
 
+#include <vector>
+
+#include "foundation/commandtext.h"
 #include "foundation/zustring.h"
 
 class TovdosShell;
 
 class VariableFilter : public ZuStrFilter {
  public:
-  // marking: the values of named variables go into out as data (see
-  // foundation/quoting.h); for external command lines.
+  // asData: the values of named variables and the script arguments are
+  // data (spans of the text that expand gives).
   // singleQuotes: a pair of single quotes protects its text (not in a
   // here-document, whose quotes are text).
-  explicit VariableFilter(TovdosShell &running, bool marks = false, bool quotes = true)
-      : shell(running), marking(marks), singleQuotes(quotes) {}
+  explicit VariableFilter(TovdosShell &running, bool data = false, bool quotes = true)
+      : shell(running), asData(data), singleQuotes(quotes) {}
   void filter(ZuString::Iter &it, ZuString &out) override;
+  // The command line in expanded, the values as data; what in holds as
+  // data already is not expanded again.
+  void expand(const CommandText &in, CommandText &out);
   // False when filtering would give text back unchanged: it holds no "%" or
   // "$" (and no zero byte, where the walk stops).
   static bool applies(const ZuString &text);
@@ -26,12 +32,18 @@ class VariableFilter : public ZuStrFilter {
  private:
   // lookup's work: the value appended to out (0), or out left as it is (1).
   int appendValue(const ZuString &name, ZuString &out);
-  // A script argument: when marking, data whose double quotes still group.
-  void appendArgument(const ZuString &arg, ZuString &out) const;
-  // The value of the variable name appended to out, as data when marking:
+  // A script argument: when asData, data whose double quotes still group.
+  void appendArgument(const ZuString &arg, ZuString &out);
+  // n bytes of text appended to out as data of origin.
+  void appendData(ZuString &out, Origin origin, const char *text, int n);
+  // filter over one run of typed text; the state of double quotes goes on.
+  void filterRun(ZuString::Iter &it, ZuString &out);
+  // The value of the variable name appended to out, as data when asData:
   // 0, or -1 when there is none.
   int expandName(const ZuString &name, ZuString &out);
   TovdosShell &shell;
-  bool marking;
+  bool asData;
   bool singleQuotes;
+  bool quoted = false;                  // inside the line's double quotes
+  std::vector<CommandText::Span> spans;   // the data of the run filtered last
 };

@@ -12,6 +12,7 @@
 #include "exec/shell4.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
+#include "tests/foundation/spans.h"
 #include "tests/shell/testshell.h"
 
 namespace {
@@ -139,16 +140,17 @@ TEST_F(ExpandTest, FolderAbbreviations) {
   // A line for a program gets the directory as data, quoted.
   const char *cases[][3] = {
       {"~\\bin x~ \"~\" .. .../a", "\"C:\\h o\"\\bin x~ \"~\" .. ..\\../a",
-       "\"\x01" "C:\\h o\x02\"\\bin x~ \"~\" .. \"\x01..\\..\x02\"/a"},
-      {"a ~", "a \"C:\\h o\"", "a \"\x01" "C:\\h o\x02\""},
+       "\"«C:\\h o»\"\\bin x~ \"~\" .. \"«..\\..»\"/a"},
+      {"a ~", "a \"C:\\h o\"", "a \"«C:\\h o»\""},
   };
   for (auto &c : cases) {
     TestShell sh;
     ZuString out;
     ASSERT_EQ(sh.explode4internal(c[0], out), 0);
     EXPECT_STREQ(out.chars(), c[1]) << c[0];
-    ASSERT_EQ(sh.explode4external(ZuString("cmd ") += c[0], out), 0);
-    EXPECT_STREQ(out.chars(), (std::string("cmd ") + c[2]).c_str()) << c[0];
+    CommandText line;
+    ASSERT_EQ(sh.explode4external(ZuString("cmd ") += c[0], line), 0);
+    EXPECT_EQ(spans::show(line), std::string("cmd ") + c[2]) << c[0];
   }
   properties.remove("tilde");
   TestShell sh;
@@ -161,16 +163,16 @@ TEST_F(ExpandTest, FolderAbbreviations) {
 TEST_F(ExpandTest, HereDocuments) {
   setenv("TOVDOS_EXPAND_X", "value", 1);
   TestShell sh({"one %TOVDOS_EXPAND_X%", "EOF", "two %TOVDOS_EXPAND_X%", "END more", "ignored"});
-  ZuString out;
+  CommandText out;
   ASSERT_EQ(sh.explode4external("cat <<EOF <=\"E\"ND arg", out), 0);
   EXPECT_EQ(sh.prompts[0], "EOF>");
   EXPECT_EQ(sh.prompts[2], "END>");
   EXPECT_EQ(sh.nesting.size(), 0);
   const std::string second = sh.hereDocFile.chars();
-  const std::string line = out.chars();
+  const std::string line = spans::show(out);
   // sh gets each document on a handle of its own, never by the file's name:
   // "<<" closed again for the program, "<=" as the name of that handle.
-  auto quoted = [](const std::string &name) { return "\"\x01" + name + "\x02\""; };
+  auto quoted = [](const std::string &name) { return "\"«" + name + "»\""; };
   std::string handleName;
   host::toDos("/dev/fd/8", handleName);
   EXPECT_EQ(line, "cat <&9 9<&-  " + quoted(handleName) + " arg");
@@ -196,7 +198,7 @@ TEST_F(ExpandTest, HereDocuments) {
   TestShell empty({"line"});
   ASSERT_EQ(empty.explode4external("cat << x", out), 0);
   properties.remove("standalone");
-  EXPECT_STREQ(out.chars(), (std::string("cat <") + quoted(empty.hereDocFile.chars()) + " x").c_str());
+  EXPECT_EQ(spans::show(out), std::string("cat <") + quoted(empty.hereDocFile.chars()) + " x");
   host::remove(empty.hereDocFile.chars());
 
   TestShell ended({"only line"});
@@ -209,7 +211,7 @@ TEST_F(ExpandTest, HereDocuments) {
 
 TEST_F(ExpandTest, ExternalPipeRewrite) {
   TestShell sh;
-  ZuString out;
+  CommandText out;
   ASSERT_EQ(sh.explode4external("a x |& b \"|&\"", out), 0);
   EXPECT_STREQ(out.chars(), "a x 2>&1 | b \"2>&1 |\"");
   ASSERT_EQ(sh.explode4external("C:/bin/prog", out), 0);

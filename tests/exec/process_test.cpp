@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "tests/foundation/spans.h"
 
 namespace {
 
@@ -106,12 +107,15 @@ TEST_F(ProcessTest, HostCommandLineTable) {
   }
 }
 
-// Quoted paths, single quotes and data (between \x01 and \x02) for sh.
+// Quoted paths, single quotes and data for sh; 0x01 and 0x02 are text.
 TEST_F(ProcessTest, HostCommandLineQuotesAndData) {
   const char *cases[][2] = {
-      {"echo \x01" "a;b $x \"q\" 'r' ~ *.c [ab]?\x02", "echo a\\;b \\$x \\\"q\\\" \\'r\\' \\~ *.c [ab]?"},
-      {"echo \"<\x01" "$x`y\"\\z\x02>\"", "echo \"<\\$x\\`y\\\"/z>\""},
-      {"cat \x01" "D:\\f\x02 x\x01" "a\nb&\x02", "cat /tmp/f xa b\\&"},
+      {"echo «a;b $x \"q\" 'r' ~ *.c [ab]?»", "echo a\\;b \\$x \\\"q\\\" \\'r\\' \\~ *.c [ab]?"},
+      {"echo \"<«$x`y\"\\z»>\"", "echo \"<\\$x\\`y\\\"/z>\""},
+      {"cat «D:\\f» x«a\nb&»", "cat /tmp/f xa b\\&"},
+      {"cat «D:»\\f «D:\\»", "cat /tmp/f /tmp/"},   // a drive ends with its value
+      {"«echo» «a\x01»\x02'\x01'", "\\echo a\\\x01\x02'\x01'"},
+      {"echo «x»>«&1» 2>&1", "echo x>\\&1 2>&1"},
       {"echo don't", "echo don\\'t"},
       {"echo 'a|b' it's", "echo 'a|b' it\\'s"},
       {"\"\\opt\\my dir\\prog\" \"a\\b\" | \"\\bin\\x y\"", "\"/opt/my dir/prog\" \"a\\b\" | \"/bin/x y\""},
@@ -123,7 +127,7 @@ TEST_F(ProcessTest, HostCommandLineQuotesAndData) {
   };
   for (auto &c : cases) {
     std::string out;
-    host::hostCommandLine(c[0], out);
+    host::hostCommandLine(spans::parse(c[0]), out);
     EXPECT_EQ(out, c[1]) << c[0];
   }
   // A separator-rooted path is the current drive's root.

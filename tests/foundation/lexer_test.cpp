@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/lexer.h"
-#include "foundation/quoting.h"
+#include "tests/foundation/spans.h"
 #include "tests/foundation/textmode.h"
 
 namespace {
@@ -14,12 +14,14 @@ namespace {
 constexpr ZuCodeset S = ZuCodeset::sjis, U = ZuCodeset::utf8;
 
 // The pieces as "kind:text" with the state they stand in: d inside double
-// quotes, v inside a value.
-std::vector<std::string> pieces(const std::string &line) {
+// quotes, v from a value (the text in the notation of spans.h).
+std::vector<std::string> pieces(const std::string &notation) {
   std::vector<std::string> out;
-  LineScanner scan(line.data(), static_cast<int>(line.size()));
+  const CommandText text = spans::parse(notation);
+  const std::string line(text.chars(), text.length());
+  LineScanner scan(text);
   while (scan.next()) {
-    std::string p = "CQSM"[scan.kind()] + std::string(":") + line.substr(scan.at(), scan.length());
+    std::string p = "CQS"[scan.kind()] + std::string(":") + line.substr(scan.at(), scan.length());
     if (scan.inDouble()) p += "/d";
     if (scan.inData()) p += "/v";
     out.push_back(p);
@@ -40,10 +42,21 @@ TEST(LineScanner, PiecesAndTheirState) {
       {S, "\"a\\\\\" x\\\"", {"Q:\"", "C:a/d", "C:\\\\/d", "Q:\"/d", "C: ", "C:x", "C:\\", "Q:\""}},
       {S, "'a\nb'", {"C:'", "C:a", "C:\n", "C:b", "C:'"}},             // nor one whose partner is on the next line
       // A value: its quotes and operators are characters of the value.
-      {S, "x\x01\"|'\x02y", {"C:x", "M:\x01", "C:\"/v", "C:|/v", "C:'/v", "M:\x02/v", "C:y"}},
-      {S, "\"\x01" "a\x02\"", {"Q:\"", "M:\x01/d", "C:a/d/v", "M:\x02/d/v", "Q:\"/d"}},
-      // A lead byte at the end of a value is a character of its own.
-      {S, "\x01\x81\x02|", {"M:\x01", "C:\x81/v", "M:\x02/v", "C:|"}},
+      {S, "x«\"|'»y", {"C:x", "C:\"/v", "C:|/v", "C:'/v", "C:y"}},
+      {S, "\"«a»\"", {"Q:\"", "C:a/d/v", "Q:\"/d"}},
+      // Spans of each origin side by side; the bytes 0x01 and 0x02 are text.
+      {S, "«a»‹\"›⟨'⟩'x'\x01\"\x02\"", {"C:a/v", "C:\"/v", "C:'/v", "S:'x'", "C:\x01", "Q:\"", "C:\x02/d", "Q:\"/d"}},
+      {U, "⦃a b⦄«»\x01'\x02'", {"C:a/v", "C: /v", "C:b/v", "C:\x01", "S:'\x02'"}},
+      // A lead byte at the end of a span is a character of its own.
+      {S, "«\x81»|", {"C:\x81/v", "C:|"}},
+      {S, "⟨\x81⟩\"a\"", {"C:\x81/v", "Q:\"", "C:a/d", "Q:\"/d"}},
+      {S, "«\x81'»x", {"C:\x81/v", "C:'/v", "C:x"}},   // "'" is no trail byte
+      {S, "«\x81@»x", {"C:\x81@/v", "C:x"}},
+      {U, "«\xe3\x81»\x82|", {"C:\xe3/v", "C:\x81/v", "C:\x82", "C:|"}},
+      // Quotes and \" across spans: a value neither escapes nor ends them.
+      {S, "\"a\\«\"»\"", {"Q:\"", "C:a/d", "C:\\/d", "C:\"/d/v", "Q:\"/d"}},
+      {S, "\"«a\\»\"b\"", {"Q:\"", "C:a/d/v", "C:\\/d/v", "Q:\"/d", "C:b", "Q:\""}},
+      {S, "'a«'»'", {"C:'", "C:a", "C:'/v", "C:'"}},
       {S, "\x81\"a\"", {"C:\x81", "Q:\"", "C:a/d", "Q:\"/d"}},
       {S, "\x95\\\"", {"C:\x95\\", "Q:\""}},                            // a trail byte "\" is no separator
       {U, "\x95\\\"", {"C:\x95", "C:\\", "Q:\""}},
@@ -93,14 +106,15 @@ TEST(SplitMarkedWords, AValuesQuotesGroupNothing) {
   struct Case { std::string text; std::vector<std::string> words; };
   const std::vector<Case> cases = {
       {"a \"b c\" 'd e'", {"a", "\"b c\"", "'d e'"}},                     // typed quotes group, as splitTo
-      {"x \x01\"; touch F; \"\x02 y", {"x", "\";", "touch", "F;", "\"", "y"}},
-      {"\x01it's a\x02'b c'", {"it's", "a'b c'"}},
-      {"\"\x01" "a b\x02\"", {"\"a b\""}},                                    // a value inside typed quotes
-      {"\x01\x02 z", {"z"}},                                                  // an empty value is no word
+      {"x «\"; touch F; \"» y", {"x", "\";", "touch", "F;", "\"", "y"}},
+      {"«it's a»'b c'", {"it's", "a'b c'"}},
+      {"\"«a b»\"", {"\"a b\""}},                                    // a value inside typed quotes
+      {"«» z", {"z"}},                                               // an empty value is no word
+      {"‹a\x01›\x02 ⟨b\x81⟩c", {"a\x01\x02", "b\x81" "c"}},
   };
   for (const Case &c : cases) {
     ZuVector v;
-    splitMarkedWords(ZuString(c.text.c_str()), v);
+    splitDataWords(spans::parse(c.text), v);
     std::vector<std::string> got;
     for (int i = 0; i < v.size(); ++i) got.emplace_back(v.str(i)->chars(), v.str(i)->length());
     EXPECT_EQ(got, c.words) << c.text;

@@ -65,7 +65,7 @@ class Interpret : public ::testing::Test {
   }
   std::string rebuilt(const char *piece) {
     TestShell shell;
-    ZuString out;
+    CommandText out;
     if (shell.rebuild(piece, out) == 0) return "<handled>";
     return std::string(out.chars(), out.length());
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/zuhash.h"
+#include "tests/foundation/spans.h"
 #include "tests/shell/testshell.h"
 
 namespace {
@@ -126,28 +127,32 @@ TEST_F(Variables, LookupResult) {
   EXPECT_EQ(text(value), "0");
 }
 
-// For external lines the values of named variables come marked as data, and
-// so do arguments, whose pairs of double quotes still group; unknown names
-// and single-quoted text do not.
-TEST_F(Variables, MarkedValuesAndSingleQuotes) {
+// For command lines the values of named variables come as data, and so do
+// arguments, whose pairs of double quotes still group; unknown names and
+// single-quoted text do not. A value expanded before is not expanded again,
+// and its bytes are text, 0x01 and 0x02 included.
+TEST_F(Variables, ValuesAsDataAndSingleQuotes) {
   TestShell script;
   script.setArgs({"s.cmd", "a b", "x\"c d\"y \"e"});
   const struct {
     const char *in, *out;
   } cases[] = {
-      {"x %foo% $foo ${foo}!", "x \x01" "bar\x02 \x01" "bar\x02 \x01" "bar\x02!"},
-      {"\"%tovdos_t_path%\"", "\"\x01p1;p 2\x02\""},
-      {"%foo.length% [%empty%]", "\x01" "3\x02 []"},
-      {"%nosuch% %% %1", "%nosuch% % \x01" "a b\x02"},
-      {"%2", "\x01x\x02\"\x01" "c d\x02\"\x01y \"e\x02"},
-      {"'%foo% $foo' %foo%", "'%foo% $foo' \x01" "bar\x02"},
-      {"don't %foo%", "don't \x01" "bar\x02"},
+      {"x %foo% $foo ${foo}!", "x «bar» «bar» «bar»!"},
+      {"\"%tovdos_t_path%\"", "\"«p1;p 2»\""},
+      {"%foo.length% [%empty%]", "«3» []"},
+      {"%nosuch% %% %1", "%nosuch% % ‹a b›"},
+      {"%2", "‹x›\"‹c d›\"‹y \"e›"},
+      {"'%foo% $foo' %foo%", "'%foo% $foo' «bar»"},
+      {"don't %foo%", "don't «bar»"},
+      {"«%foo%»%foo%", "«%foo%»«bar»"},
+      {"\"«a»$foo\" $foo", "\"«a»$foo\" «bar»"},   // the typed quotes go on around a value
+      {"a\x01%foo%\x02", "a\x01«bar»\x02"},
   };
   for (const auto &c : cases) {
-    ZuString s(c.in);
     VariableFilter filter(script, true);
-    filter(s);
-    EXPECT_EQ(text(s), c.out) << c.in;
+    CommandText out;
+    filter.expand(spans::parse(c.in), out);
+    EXPECT_EQ(spans::show(out), c.out) << c.in;
   }
   EXPECT_EQ(expand(script, "'%foo%' %foo%"), "'%foo%' bar");
 }

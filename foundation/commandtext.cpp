@@ -1,0 +1,143 @@
+#include "foundation/commandtext.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/encoding.h"
+#include "foundation/lexer.h"
+
+bool CommandText::hasData() const {
+  for (const Span &s : spans_)
+    if (isData(s.origin)) return true;
+  return false;
+}
+
+void CommandText::erase() {
+  bytes_.erase();
+  spans_.clear();
+}
+
+void CommandText::chop() {
+  if (empty()) return;
+  bytes_.chop();
+  if (!spans_.empty() && spans_.back().end > length() && --spans_.back().end <= spans_.back().begin)
+    spans_.pop_back();
+}
+
+void CommandText::appendFrom(Origin origin, const char *s, int n, bool continues) {
+  if (n <= 0) return;
+  const int begin = bytes_.length();
+  bytes_.append(s, n);
+  if (origin == Origin::Typed) return;
+  if (continues && !spans_.empty() && spans_.back().end == begin && spans_.back().origin == origin)
+    spans_.back().end = bytes_.length();
+  else
+    spans_.push_back({begin, bytes_.length(), origin});
+}
+
+void CommandText::append(const CommandText &other, int begin, int end) {
+  begin = std::max(begin, 0);
+  end = std::min(end, other.length());
+  if (end <= begin) return;
+  const int shift = bytes_.length() - begin;
+  bytes_.append(other.chars() + begin, end - begin);
+  for (size_t i = other.spanAfter(begin); i < other.spans_.size() && other.spans_[i].begin < end; ++i) {
+    const Span &s = other.spans_[i];
+    const int from = std::max(s.begin, begin) + shift, to = std::min(s.end, end) + shift;
+    // The next piece of a span copied piece by piece is still one span.
+    if (s.begin < begin && !spans_.empty() && spans_.back().end == from && spans_.back().origin == s.origin)
+      spans_.back().end = to;
+    else
+      spans_.push_back({from, to, s.origin});
+  }
+}
+
+size_t CommandText::spanAfter(int pos) const {
+  const auto it = std::upper_bound(spans_.begin(), spans_.end(), pos,
+                                   [](int p, const Span &s) { return p < s.end; });
+  return static_cast<size_t>(it - spans_.begin());
+}
+
+Origin CommandText::originAt(int pos) const {
+  const size_t i = spanAfter(pos);
+  return i < spans_.size() && spans_[i].begin <= pos ? spans_[i].origin : Origin::Typed;
+}
+
+int CommandText::runEnd(int pos) const {
+  const size_t i = spanAfter(pos);
+  if (i >= spans_.size()) return length();
+  return spans_[i].begin <= pos ? spans_[i].end : spans_[i].begin;
+}
+
+int CommandText::charLen(int pos) const {
+  if (pos >= length()) return 0;
+  const int n = ZuEncoding::charLen(chars() + pos, runEnd(pos) - pos);
+  return n > 0 ? n : 1;
+}
+
+CommandText CommandText::slice(int begin, int end) const {
+  CommandText out;
+  out.append(*this, begin, end);
+  return out;
+}
+
+void CommandText::trim() {
+  const char *s = chars();
+  int begin = 0, end = length();
+  while (begin < end && isWhite(s[begin])) ++begin;
+  while (end > begin && isWhite(s[end - 1]) && !dataAt(end - 1)) --end;
+  if (begin == 0 && end == length()) return;
+  *this = slice(begin, end);
+}
+
+void CommandText::splitFirstWord(CommandText &word, CommandText &rest) const {
+  const CommandText src(*this);   // word or rest may be *this
+  int pos = 0, len = 0;
+  const int start = src.bytes_.nextWord(pos, len);
+  if (start < 0) {
+    word.erase();
+    rest.erase();
+    return;
+  }
+  word = src.slice(start, pos);
+  rest = src.slice(pos);
+  rest.trim();
+}
+
+void CommandText::splitFirstWord(ZuString &word, CommandText &rest) const {
+  CommandText w;
+  splitFirstWord(w, rest);
+  word = w.bytes();
+}
+
+int CommandText::splitAt(const char *seps, CommandText &first, CommandText &rest) const {
+  const CommandText src(*this);   // first or rest may be *this
+  const int nseps = static_cast<int>(std::strlen(seps));
+  LineScanner scan(src);
+  while (scan.next()) {
+    if (!scan.plain() || scan.length() != 1) continue;
+    const char c = scan.byte();
+    if (c == '\0' || !std::memchr(seps, c, nseps)) continue;
+    first = src.slice(0, scan.at());
+    rest = src.slice(scan.at() + 1);
+    return static_cast<signed char>(c);
+  }
+  first = src;
+  rest.erase();
+  return 0;
+}
+
+void CommandText::splitWords(std::vector<CommandText> &words) const {
+  const int len = length();
+  int pos = 0;
+  while (pos < len) {
+    int n = 0;
+    const int start = bytes_.nextWord(pos, n);
+    if (start < 0) {   // only blanks: one empty word, as splitTo gives
+      words.emplace_back();
+      break;
+    }
+    words.push_back(slice(start, pos));
+    while (pos < len && isWhite(chars()[pos])) ++pos;
+  }
+}
