@@ -1,5 +1,7 @@
 #include "tests/e2e/casefile.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -32,6 +34,7 @@ bool safeRelative(const std::string &p) {
 struct Flags {
   bool esc = false, noeol = false, ignore = false;
   int mode = -1;
+  std::string locale;   // "locale=LANG": the expectation of that locale's run only
 };
 
 int readFlags(const Section &s, size_t from, Flags &f, bool allowIgnore, bool allowMode,
@@ -41,6 +44,7 @@ int readFlags(const Section &s, size_t from, Flags &f, bool allowIgnore, bool al
     if (w == "esc") f.esc = true;
     else if (w == "noeol") f.noeol = true;
     else if (w == "ignore" && allowIgnore) f.ignore = true;
+    else if (w.rfind("locale=", 0) == 0 && allowIgnore && w.size() > 7) f.locale = w.substr(7);
     else if (w.rfind("mode=", 0) == 0 && allowMode) {
       char *end = nullptr;
       const long m = std::strtol(w.c_str() + 5, &end, 8);
@@ -96,8 +100,11 @@ int toInt(const std::string &v, int &out, std::string &error) {
 int applySection(const Section &s, Case &c, std::set<std::string> &seen, std::string &error) {
   const std::string &name = s.head[0];
   static const std::set<std::string> once = {"args", "argv0", "env", "stdin", "stdout",
-                                             "stderr", "status", "tmp-empty", "timeout"};
-  if (once.count(name) && !seen.insert(name).second) {
+                                             "stderr", "status", "tmp-empty", "timeout",
+                                             "locales"};
+  const bool perLocale = (name == "stdout" || name == "stderr") && s.head.size() > 1 &&
+                         s.head.back().rfind("locale=", 0) == 0;
+  if (once.count(name) && !seen.insert(perLocale ? name + " " + s.head.back() : name).second) {
     error = "section '" + name + "' given twice";
     return -1;
   }
@@ -140,15 +147,28 @@ int applySection(const Section &s, Case &c, std::set<std::string> &seen, std::st
     c.stdinText = bodyBytes(s, f);
   } else if (name == "stdout" || name == "stderr") {
     if (readFlags(s, 1, f, true, false, error) != 0) return -1;
-    Expect &e = name == "stdout" ? c.out : c.err;
-    e.checked = !f.ignore;
-    e.text = bodyBytes(s, f);
+    Expect e{!f.ignore, bodyBytes(s, f)};
+    if (!f.locale.empty()) (name == "stdout" ? c.outFor : c.errFor)[f.locale] = e;
+    else (name == "stdout" ? c.out : c.err) = e;
   } else if (name == "status" || name == "timeout") {
     std::string v;
     if (oneValue(s, v, error) != 0) return -1;
     return toInt(v, name == "status" ? c.status : c.timeoutSec, error);
   } else if (name == "tmp-empty") {
     c.tmpEmpty = true;
+  } else if (name == "locales") {
+    if (s.head.size() > 1) { error = "section 'locales' takes no flags"; return -1; }
+    for (const std::string &l : s.body) {
+      const size_t first = l.find_first_not_of(" \t");
+      if (first == std::string::npos || l[first] == '#') continue;
+      std::vector<std::string> words;
+      if (splitWords(l, words) != 0 || words.size() != 1) {
+        error = "locales line is not one LANG value: '" + l + "'";
+        return -1;
+      }
+      c.locales.push_back(words[0]);
+    }
+    if (c.locales.empty()) { error = "section 'locales' needs a value"; return -1; }
   } else if (name == "file" || name == "after") {
     if (readFlags(s, 2, f, false, name == "file", error) != 0) return -1;
     FileSpec fs;
@@ -270,6 +290,18 @@ int parseCase(const std::string &text, Case &c, std::string &error) {
   for (const Section &s : sections) {
     if (applySection(s, c, seen, error) != 0) {
       error = "line " + std::to_string(s.line) + ": " + error;
+      return -1;
+    }
+  }
+  for (const Section &s : sections) {
+    if (s.head[0] == "locales" && c.env.count("LANG")) {
+      error = "line " + std::to_string(s.line) + ": both 'locales' and 'env' set LANG";
+      return -1;
+    }
+    const std::string &last = s.head.back();
+    if ((s.head[0] == "stdout" || s.head[0] == "stderr") && last.rfind("locale=", 0) == 0 &&
+        std::find(c.locales.begin(), c.locales.end(), last.substr(7)) == c.locales.end()) {
+      error = "line " + std::to_string(s.line) + ": " + last + " is not in 'locales'";
       return -1;
     }
   }

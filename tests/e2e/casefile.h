@@ -35,6 +35,8 @@ struct Case {
   std::vector<std::string> absent;
   bool tmpEmpty = false;
   int timeoutSec = 20;
+  std::vector<std::string> locales;                       // one run with each LANG; empty: one run
+  std::map<std::string, Expect> outFor, errFor;           // by LANG, in place of out and err
 };
 
 // Parses the text of a case file. 0, or -1 with a message naming the line.

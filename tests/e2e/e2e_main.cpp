@@ -37,13 +37,7 @@ class CaseTest : public testing::Test {
     c.name = file_.string();
     ASSERT_EQ(e2e::parseCase(text.str(), c, error), 0) << file_.string() << ": " << error;
 
-    e2e::CaseDirs dirs;
-    ASSERT_EQ(e2e::makeDirs(dirs, error), 0) << error;
-    const e2e::RunResult r = e2e::runCase(c, TOVDOS_BINARY, dirs);
-    for (const std::string &f : e2e::checkCase(c, dirs, r)) ADD_FAILURE_AT(c.name.c_str(), 1) << f;
-    if (HasFailure() && std::getenv("TOVDOS_E2E_KEEP"))
-      std::cerr << "case directory kept: " << dirs.work << "\n";
-    e2e::removeDirs(dirs);
+    for (const std::string &f : e2e::runEach(c, TOVDOS_BINARY)) ADD_FAILURE_AT(c.name.c_str(), 1) << f;
   }
 
  private:

@@ -84,6 +84,11 @@ TEST(E2EFormat, BadCasesAreRejectedWithTheLine) {
       "=== env\nNOEQUALS\n",
       "=== env\n-FOO=bar\n",
       "=== stdout bogus\n",
+      "=== locales\n",
+      "=== locales\nC C.UTF-8\n",
+      "=== locales\nC\n=== env\nLANG=C.UTF-8\n",
+      "=== locales\nC\n=== stdout locale=C.UTF-8\n",
+      "=== locales\nC\n=== stdout locale=C\n=== stdout locale=C\n",
   };
   for (const char *text : bad) {
     e2e::Case c;
@@ -190,6 +195,29 @@ TEST(E2ERunner, ReportsEveryDifference) {
   EXPECT_NE(run.fails[4].find("nothing is missing"), std::string::npos) << run.fails[4];
   EXPECT_NE(run.fails[5].find("left exists"), std::string::npos) << run.fails[5];
   EXPECT_NE(run.fails[6].find("not empty afterwards: t"), std::string::npos) << run.fails[6];
+}
+
+// Each locale is a run of its own with LANG set, its failures marked.
+TEST(E2ERunner, LocalesRunTheCaseOnceEach) {
+  const e2e::Case c = parsed(
+      "=== argv0\nsh\n"
+      "=== locales\nC\n# a comment\nC.UTF-8\n"
+      "=== args\n-c 'echo $LANG; touch made'\n"
+      "=== stdout\nC\n"
+      "=== after made\n");
+  EXPECT_EQ(c.locales, (std::vector<std::string>{"C", "C.UTF-8"}));
+  const std::vector<std::string> fails = e2e::runEach(c, "/bin/sh");
+  ASSERT_EQ(fails.size(), 1u);
+  EXPECT_EQ(fails[0].rfind("LANG=C.UTF-8: stdout differs", 0), 0u) << fails[0];
+  EXPECT_NE(fails[0].find("+ C.UTF-8$"), std::string::npos) << fails[0];
+  // An expectation of one locale's run in place of the common one.
+  const e2e::Case each = parsed(
+      "=== argv0\nsh\n"
+      "=== locales\nC\nC.UTF-8\n"
+      "=== args\n-c 'echo $LANG'\n"
+      "=== stdout\nC\n"
+      "=== stdout locale=C.UTF-8\nC.UTF-8\n");
+  EXPECT_TRUE(e2e::runEach(each, "/bin/sh").empty());
 }
 
 TEST(E2ERunner, TimeLimitKillsTheWholeGroup) {

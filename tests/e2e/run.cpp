@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -364,6 +365,33 @@ std::string diff(const std::string &expected, const std::string &actual) {
     }
   }
   return out;
+}
+
+std::vector<std::string> runEach(const Case &c, const std::string &program) {
+  std::vector<std::string> all;
+  const auto once = [&](const Case &one, const std::string &label) {
+    CaseDirs dirs;
+    std::string error;
+    if (makeDirs(dirs, error) != 0) {
+      all.push_back(label + error);
+      return;
+    }
+    const RunResult r = runCase(one, program, dirs);
+    const std::vector<std::string> failures = checkCase(one, dirs, r);
+    for (const std::string &f : failures) all.push_back(label + f);
+    if (!failures.empty() && std::getenv("TOVDOS_E2E_KEEP"))
+      std::cerr << label << "case directory kept: " << dirs.work << "\n";
+    removeDirs(dirs);
+  };
+  if (c.locales.empty()) once(c, "");
+  for (const std::string &lang : c.locales) {
+    Case one = c;
+    one.env["LANG"] = lang;
+    if (const auto e = c.outFor.find(lang); e != c.outFor.end()) one.out = e->second;
+    if (const auto e = c.errFor.find(lang); e != c.errFor.end()) one.err = e->second;
+    once(one, "LANG=" + lang + ": ");
+  }
+  return all;
 }
 
 }  // namespace e2e

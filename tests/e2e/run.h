@@ -37,6 +37,12 @@ RunResult runCase(const Case &c, const std::string &program, const CaseDirs &d);
 // readable block of text; empty when the case passed.
 std::vector<std::string> checkCase(const Case &c, const CaseDirs &d, const RunResult &r);
 
+// The case run once, or once with each of its locales (LANG), each run in
+// fresh directories: every difference, those of a locale's run marked
+// "LANG=VALUE: ". With TOVDOS_E2E_KEEP set the directories stay, and those
+// of a failed run are told on standard error.
+std::vector<std::string> runEach(const Case &c, const std::string &program);
+
 // Matches `actual` against `expected`, where {{ANY}} stands for any run of
 // bytes without a line feed.
 bool matches(const std::string &expected, const std::string &actual);
