@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "tests/platform/host_fixture.h"
@@ -105,7 +108,40 @@ TEST_F(FilesTest, TemporaryNamesAreFreshPrivateFiles) {
   std::fputs("secret\n", fp);
   std::fclose(fp);
   EXPECT_NE(::access(at("victim").c_str(), F_OK), 0);
-  host::remove(made.c_str());
+  // Read back, and handed to programs, the same way: the link is never
+  // followed, and only a child whose line names the handle gets it.
+  {
+    std::ofstream(at("victim")) << "theirs\n";
+    const auto openFds = [] {
+      int n = 0;
+      for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+      return n;
+    };
+    const int before = openFds();
+    const auto output = [](const char *line) {
+      std::FILE *p = host::popen(line, "r");
+      std::string got;
+      for (int c; p && (c = std::fgetc(p)) != EOF;) got += static_cast<char>(c);
+      if (p) host::pclose(p);
+      return got;
+    };
+    std::FILE *in = host::fopen(made.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    char line[32] = "";
+    EXPECT_NE(std::fgets(line, sizeof line, in), nullptr);
+    EXPECT_STREQ(line, "secret\n");
+    std::fclose(in);
+    std::string name, devfd;
+    EXPECT_EQ(host::documentHandle(made.c_str(), name), 9);
+    host::toDos("/dev/fd/9", devfd);
+    EXPECT_EQ(name, devfd);
+    EXPECT_EQ(output("cat <&9 9<&-"), "secret\n");
+    EXPECT_EQ(output("cat /dev/fd/9 /dev/fd/9"), "secret\nsecret\n");
+    EXPECT_EQ(output("sh -c 'test -e /dev/fd/$0 && echo open || echo closed' 9"), "closed\n");
+    host::remove(made.c_str());
+    // The one that made it and the handle's: both closed with the file.
+    EXPECT_EQ(openFds(), before - 1) << "a descriptor of the document was left open";
+  }
   std::string bare;
 
   setenv("TEMP", dosAt("no-such-dir").c_str(), 1);
