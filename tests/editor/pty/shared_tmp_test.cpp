@@ -1,8 +1,8 @@
 // A shared TMP without the sticky bit: another user may remove root's
 // temporary files there and put symbolic links in their place at any
-// moment. Root's here-documents and back-quotes must neither follow them
-// (writing into the other user's file or over one of root's elsewhere) nor
-// read what they point at.
+// moment. Root's here-documents (for a program, as its argument, for a
+// built-in) and back-quotes must neither follow them (writing into the other
+// user's file or over one of root's elsewhere) nor read what they point at.
 #include <dirent.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -71,8 +71,8 @@ TEST(SharedTmp, SwappedLinksNeverReceiveOrFeedADocument) {
   for (int i = 0; i < rounds; ++i) {
     const std::string n = std::to_string(i);
     script += "cat <<END\ndoc " + n + " root-secret\nEND\ncat <=END\narg " + n + " root-secret\nEND\n";
-    script += "print `echo bq " + n + "`\n";
-    expected += "doc " + n + " root-secret\narg " + n + " root-secret\nbq " + n + "\n";
+    script += "eval cat <<END\neval " + n + " root-secret\nEND\nprint `echo bq " + n + "`\n";
+    expected += "doc " + n + " root-secret\narg " + n + " root-secret\neval " + n + " root-secret\nbq " + n + "\n";
   }
   for (const char *runner : {"-Dstandalone=", "-Dstandalone=1"}) {
     SCOPED_TRACE(runner);
