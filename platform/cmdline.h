@@ -29,14 +29,18 @@ bool plainWords(const std::string &line, std::vector<std::string> &words);
 // and the program sh would find: false for anything else (a built-in or
 // reserved word of sh, an assignment, a program not found or not runnable).
 bool directCommand(const std::string &line, std::vector<std::string> &words, std::string &program);
-// One program of a line that sh would run as a pipeline of programs.
+// One stage of a line that sh would run as a pipeline of programs: the
+// program, or empty for a built-in of sh that only a sh can run.
 struct DirectStage {
   std::vector<std::string> words;
   std::string program;
 };
 // A host command line that sh would run as programs joined by pipes: stages
-// that directCommand takes, between bars. false for anything else ("||",
-// an empty stage, a stage sh runs itself); a line without a bar is one stage.
+// that directCommand takes, between bars, and among them plain built-ins
+// (printf, echo, test...) that act only on their words and streams. false
+// for anything else ("||", an empty stage, a reserved word, a built-in that
+// reads or sets the state of sh, no program at all); a line without a bar
+// is one stage.
 bool directPipeline(const std::string &line, std::vector<DirectStage> &stages);
 // The environment sh gives the programs it starts.
 std::vector<std::string> shEnvironment();

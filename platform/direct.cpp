@@ -1,8 +1,10 @@
 // Lines that need no /bin/sh: a simple command of plain words whose program
 // is found on PATH, or a pipeline of such commands, is started directly, with
 // what sh would have given it (the words, the environment as sh exports it,
-// the message sh writes for a program that a signal ended). Anything else, and anything that goes wrong,
-// is left to sh, which keeps its own messages and statuses.
+// the message sh writes for a program that a signal ended). A pipeline stage
+// that sh runs itself, such as printf, gets a sh of its own for just that
+// stage. Anything else, and anything that goes wrong, is left to sh, which
+// keeps its own messages and statuses.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,6 +36,11 @@ constexpr const char *shOwnWords[] = {
     "return", "select", "set", "shift", "shopt", "source", "suspend", "test", "then", "time", "times",
     "trap", "true", "type", "typeset", "ulimit", "umask", "unalias", "unset", "until", "wait", "while",
 };
+
+// Built-ins that act only on their words and their standard streams: as a
+// stage of a pipeline, sh runs them in a copy of itself that has nothing
+// but what a fresh sh has, so "sh -c STAGE" gives the same.
+constexpr const char *shStageWords[] = {":", "echo", "false", "printf", "pwd", "test", "true"};
 
 // A byte that means only itself to sh wherever it stands in a word.
 bool plainByte(unsigned char c) {
@@ -123,17 +130,33 @@ bool directCommand(const std::string &line, std::vector<std::string> &words, std
   return regularExecutable(program);
 }
 
+namespace {
+
+bool shStageWord(const std::string &name) {
+  for (const char *own : shStageWords)
+    if (name == own) return true;
+  return false;
+}
+
+}  // namespace
+
 bool directPipeline(const std::string &line, std::vector<DirectStage> &stages) {
   stages.clear();
   size_t start = 0;
+  bool program = false;
   for (;;) {
     const size_t bar = std::min(line.find('|', start), line.size());
+    const bool piped = bar < line.size() || start > 0;
+    const std::string text = line.substr(start, bar - start);
     DirectStage stage;
-    if (!directCommand(line.substr(start, bar - start), stage.words, stage.program)) return false;
-    if (bar < line.size() || start > 0)
-      if (!interpreterRuns(stage.program)) return false;
+    if (directCommand(text, stage.words, stage.program)) {
+      if (piped && !interpreterRuns(stage.program)) return false;
+      program = true;
+    } else if (!piped || !plainWords(text, stage.words) || !shStageWord(stage.words[0])) {
+      return false;
+    }
     stages.push_back(std::move(stage));
-    if (bar == line.size()) return true;
+    if (bar == line.size()) return program;
     start = bar + 1;
   }
 }

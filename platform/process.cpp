@@ -110,13 +110,21 @@ std::vector<char *> pointers(std::vector<std::string> &store) {
 }
 
 // A line that sh would run as programs (one, or a pipeline of them), run
-// without sh. false when it is no such line or nothing could be started:
-// sh then runs it and says why. Else `result` is the last stage's exit
-// status, or -1 with errno when a later stage could not be started (those
-// running are ended) or a stage could not be waited for.
-bool runDirect(const std::string &line, int &result) {
+// without sh; a stage that is a built-in of sh runs as `shell -c STAGE`
+// (shell named name). false when it is no such line or nothing could be
+// started: sh then runs it and says why. Else `result` is the last stage's
+// exit status, or -1 with errno when a later stage could not be started
+// (those running are ended) or a stage could not be waited for.
+bool runDirect(const std::string &line, const std::string &shell, const std::string &name, int &result) {
   std::vector<DirectStage> stages;
   if (!directPipeline(line, stages)) return false;
+  for (DirectStage &stage : stages) {
+    if (!stage.program.empty()) continue;
+    std::string text;
+    for (const std::string &word : stage.words) text += (text.empty() ? "" : " ") + word;
+    stage.words = {name, "-c", text};
+    stage.program = shell;
+  }
   std::vector<std::string> env = shEnvironment();
   std::vector<char *> envp = pointers(env);
   std::vector<pid_t> pids;
@@ -408,7 +416,7 @@ int system(const CommandText &line) {
   // Only what sh itself would do is done without it.
   if (!start && (name == "sh" || name == "dash")) {
     int direct = 0;
-    if (runDirect(hostLine, direct)) return direct;
+    if (runDirect(hostLine, program, name, direct)) return direct;
   }
   std::vector<std::string> args = {name, "-c", hostLine};
   const pid_t pid = startChild(program, args, start);

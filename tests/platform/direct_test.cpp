@@ -88,9 +88,16 @@ TEST_F(DirectCommand, APipelineOfProgramsThatShWouldFindAndRun) {
     const char *line;
     size_t stages;   // 0: sh runs the line
   } rows[] = {
-      {"prog", 1},         {"prog a|prog b | prog", 3}, {"prog | missing | prog", 0}, {"prog | echo a", 0},
-      {"prog || prog", 0}, {"prog |& prog", 0},         {"prog |", 0},                {"| prog", 0},
-      {"prog | | prog", 0}, {"prog | X=1 prog", 0},     {"prog '|' prog", 0},
+      {"prog", 1},         {"prog a|prog b | prog", 3}, {"prog | missing | prog", 0}, {"prog |& prog", 0},
+      {"prog || prog", 0}, {"prog |", 0},               {"| prog", 0},                {"prog | | prog", 0},
+      {"prog | X=1 prog", 0}, {"prog '|' prog", 0},
+      // Built-ins that act only on their words and streams get a sh of
+      // their own; one that reads or sets sh's state, or a reserved word,
+      // leaves the line to sh, and so does a line without a program.
+      {"prog | echo a", 2}, {"printf x | prog | prog", 3}, {"prog | test -n x | prog", 3},
+      {"printf x", 0},      {"echo a | echo b", 0},        {"prog | set", 0},
+      {"prog | cd x", 0},   {"prog | read x", 0},          {"prog | if x", 0},
+      {"prog | exec prog", 0}, {"prog | printf $x", 0},
   };
   for (const Row &r : rows) {
     std::vector<host::DirectStage> stages;
@@ -102,6 +109,9 @@ TEST_F(DirectCommand, APipelineOfProgramsThatShWouldFindAndRun) {
   EXPECT_EQ(stages[0].words, (std::vector<std::string>{"prog", "a"}));
   EXPECT_EQ(stages[1].words, (std::vector<std::string>{"prog", "b", "c"}));
   EXPECT_EQ(stages[1].program, at("bin/prog"));
+  ASSERT_TRUE(host::directPipeline("printf  %s:  a | prog", stages));
+  EXPECT_EQ(stages[0].words, (std::vector<std::string>{"printf", "%s:", "a"}));
+  EXPECT_EQ(stages[0].program, "");
 }
 
 }  // namespace
