@@ -90,11 +90,15 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-Sample Bench::once(const Side &side) const {
-  return side.runner ? side.runner(side.cmd, timeout_) : run(side.cmd, timeout_);
+Sample Bench::once(const Side &side, int cpu) const {
+  Command c = side.cmd;
+  c.cpu = cpu;
+  return side.runner ? side.runner(c, timeout_) : run(c, timeout_);
 }
 
-std::vector<Outcome> Bench::measure(std::vector<Side> &sides, int minRounds) const {
+std::vector<Outcome> Bench::measure(std::vector<Side> &sides, int minRounds, bool pin) const {
+  const std::vector<int> none;
+  const std::vector<int> &cpus = pin ? cpus_ : none;
   std::vector<Outcome> out(sides.size());
   double slowest = 0;
   for (size_t i = 0; i < sides.size(); ++i) {
@@ -105,7 +109,7 @@ std::vector<Outcome> Bench::measure(std::vector<Side> &sides, int minRounds) con
     if (sides[i].probe) out[i].error = sides[i].probe();
     if (!out[i].error.empty()) continue;
     if (sides[i].before) sides[i].before();
-    const Sample s = once(sides[i]);
+    const Sample s = once(sides[i], cpus.empty() ? -1 : cpus[0]);
     out[i].error = verdict(sides[i], s, timeout_);
     if (out[i].error.empty()) slowest = std::max(slowest, s.ms);
   }
@@ -117,11 +121,12 @@ std::vector<Outcome> Bench::measure(std::vector<Side> &sides, int minRounds) con
 
   std::vector<std::vector<double>> ms(sides.size()), kb(sides.size()), cpu(sides.size());
   for (int r = 0; r < rounds; ++r) {
+    const int core = cpus.empty() ? -1 : cpus[static_cast<size_t>(r) % cpus.size()];
     for (size_t k = 0; k < sides.size(); ++k) {
       const size_t i = (k + r) % sides.size();
       if (!out[i].error.empty()) continue;
       if (sides[i].before) sides[i].before();
-      const Sample s = once(sides[i]);
+      const Sample s = once(sides[i], core);
       const std::string bad = verdict(sides[i], s, timeout_);
       if (!bad.empty()) {
         out[i].error = "run " + std::to_string(r + 2) + ": " + bad;
@@ -201,20 +206,23 @@ void Table::balanceRow(const std::string &name, const Outcome &a, const Outcome 
   std::snprintf(target, sizeof target, "1+-%.0f%%", spread * 100);
   if (!a.error.empty()) return add({name, "n/a: " + a.error, "", "", target, "-"});
   if (!b.error.empty()) return add({name, fmtMs(a.ms), "n/a: " + b.error, "", target, "-"});
-  double r = b.ms > 0 ? a.ms / b.ms : 0;
-  double shownA = a.ms, shownB = b.ms;
-  const bool cpu = !a.cpu.empty() && !b.cpu.empty();
-  if (cpu) {
-    shownA = *std::min_element(a.cpu.begin(), a.cpu.end());
-    shownB = *std::min_element(b.cpu.begin(), b.cpu.end());
-    r = shownB > 0 ? shownA / shownB : 0;
-  }
+  // The rounds ran the two sides next to each other, so a round's ratio
+  // sees one state of the machine; the median of those ratios is what a
+  // slow change in the load (other builds filling the caches) cannot move.
+  std::vector<double> ratios;
+  for (size_t i = 0; i < a.cpu.size() && i < b.cpu.size(); ++i)
+    if (b.cpu[i] > 0) ratios.push_back(a.cpu[i] / b.cpu[i]);
+  if (ratios.empty()) return add({name, fmtMs(a.ms), fmtMs(b.ms), "", target, "- no rounds"});
+  std::sort(ratios.begin(), ratios.end());
+  const double r = median(ratios);
+  const double low = ratios[ratios.size() / 4], high = ratios[(ratios.size() * 3) / 4];
   const double off = r > 0 ? std::max(r, 1 / r) - 1 : 1;
-  char miss[48];
+  char miss[48], note[96];
   std::snprintf(miss, sizeof miss, "MISS: %.0f%% apart", off * 100);
-  const std::string mark = off <= spread ? "ok" : miss;
-  add({name, fmtMs(shownA), fmtMs(shownB), fmtRatio(r), target,
-       cpu ? withNote(mark, "least processor time") : mark});
+  std::snprintf(note, sizeof note, "processor time, median of %zu paired rounds (middle half %.2f-%.2fx)",
+                ratios.size(), low, high);
+  add({name, fmtMs(median(a.cpu)), fmtMs(median(b.cpu)), fmtRatio(r), target,
+       withNote(off <= spread ? "ok" : miss, note)});
 }
 
 void Table::infoRow(const std::string &name, const Outcome &o) {

@@ -47,21 +47,29 @@ struct Outcome {
   std::string error;  // why there are no numbers
   double ms = 0;      // median wall time
   double kb = 0;      // median peak resident set
-  std::vector<double> cpu;   // the processor times, one a round
+  std::vector<double> cpu;   // the processor times, one a round, in the order of the rounds
 };
 
 class Bench {
  public:
-  Bench(int runs, int timeoutSec) : runs_(runs), timeout_(timeoutSec) {}
+  // cpus: the processors to pin each round to, one a round in turn (empty:
+  // the runs go wherever the system puts them).
+  Bench(int runs, int timeoutSec, std::vector<int> cpus)
+      : runs_(runs), timeout_(timeoutSec), cpus_(std::move(cpus)) {}
 
   // Warms every side up once (which also checks it), then runs the working
   // sides in rounds, rotating their order, so noise falls on all of them.
-  std::vector<Outcome> measure(std::vector<Side> &sides, int minRounds = 0) const;
+  // All the sides of a round run on one processor: on a virtual machine
+  // one processor may run at half the speed of another for seconds.
+  // pin false: the runs go where the system puts them, for rows whose
+  // programs start programs that run beside each other.
+  std::vector<Outcome> measure(std::vector<Side> &sides, int minRounds = 0, bool pin = true) const;
 
  private:
-  Sample once(const Side &side) const;
+  Sample once(const Side &side, int cpu) const;
   int runs_;
   int timeout_;
+  std::vector<int> cpus_;
 };
 
 // ---- the table -------------------------------------------------------------------
@@ -83,9 +91,9 @@ struct Table {
   void ratioRow(const std::string &name, const Outcome &t, const Outcome &p, double limit,
                 bool memory = false);
   // Two measurements that should be about equal: the ratio a / b within
-  // `spread` (0.05: 5%) either way. Judged on the least processor time of
-  // the rounds: the load of a busy machine only ever adds to a run's time,
-  // and it moves wall time far more.
+  // `spread` (0.05: 5%) either way. Judged on processor time, round by
+  // round: the median of the rounds' ratios a / b, each round having run
+  // both sides one after the other (wall time moves far more with the load).
   void balanceRow(const std::string &name, const Outcome &a, const Outcome &b, double spread);
   // A measurement shown for information, without a peer.
   void infoRow(const std::string &name, const Outcome &o);

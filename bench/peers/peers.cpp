@@ -2,7 +2,7 @@
 // GNU ls). Each row runs tovdos and its peer on the same work, interleaved,
 // several times, and prints the ratio of the medians with the row's target.
 //
-//   peer_bench [--tovdos PATH] [--runs N] [--timeout SEC] [--only WORD] [--keep]
+//   peer_bench [--tovdos PATH] [--runs N] [--timeout SEC] [--only WORD] [--keep] [--no-pin]
 //
 // A tovdos run that fails (non-zero status, anything on standard error, or
 // output other than expected) is not timed: its row says why instead.
@@ -29,7 +29,7 @@ namespace {
 
 int usage(const char *prog) {
   std::fprintf(stderr,
-               "usage: %s [--tovdos PATH] [--runs N] [--timeout SEC] [--only WORD] [--keep]\n"
+               "usage: %s [--tovdos PATH] [--runs N] [--timeout SEC] [--only WORD] [--keep] [--no-pin]\n"
                "rows: startup interpret loop ls brace complete history programs\n",
                prog);
   return 2;
@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
   mallopt(M_TRIM_THRESHOLD, 64 * 1024);
   std::string tovdos = TOVDOS_PATH, only;
   int runs = 7, timeout = 30;
-  bool keep = false;
+  bool keep = false, pin = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--tovdos" && i + 1 < argc) tovdos = argv[++i];
@@ -53,6 +53,7 @@ int main(int argc, char **argv) {
     else if (a == "--timeout" && i + 1 < argc) timeout = std::max(1, std::atoi(argv[++i]));
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
     else if (a == "--keep") keep = true;
+    else if (a == "--no-pin") pin = false;
     else return usage(argv[0]);
   }
 
@@ -76,7 +77,8 @@ int main(int argc, char **argv) {
   s.env = cleanEnv(s.dir);
   if (!s.ls.empty()) run(s.cmd({s.ls, "--version"}, "lsversion"), 10);
 
-  const Bench bench(runs, timeout);
+  const std::vector<int> cpus = allowedCpus();
+  const Bench bench(runs, timeout, pin ? cpus : std::vector<int>());
   Table table;
   const struct {
     const char *key;
@@ -86,8 +88,12 @@ int main(int argc, char **argv) {
                 {"history", historyRows}, {"programs", programRows}};
   std::printf("tovdos beside its peers, tovdos / peer: median wall time of %d interleaved runs "
               "(%d for rows under 30 ms, %d over 5 s) after one warm-up; peak memory from "
-              "wait4\n",
-              runs, runs * 3, std::min(runs, 3));
+              "wait4; %s\n",
+              runs, runs * 3, std::min(runs, 3),
+              pin ? ("each round on one of " + std::to_string(cpus.size()) +
+                     " processors in turn, but for the programs rows")
+                        .c_str()
+                  : "not pinned");
   std::fflush(stdout);
   for (const auto &g : groups) {
     if (!only.empty() && only != g.key) continue;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <termios.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -55,6 +56,15 @@ void limitChild(int timeoutSec) {
   ::setrlimit(RLIMIT_AS, &as);
   ::signal(SIGALRM, SIG_DFL);
   ::alarm(static_cast<unsigned>(timeoutSec));  // survives exec
+}
+
+// In the child only: run on that one processor (-1: leave it as it is).
+void pinChild(int cpu) {
+  if (cpu < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(126);
 }
 
 // Exit status, signal and start failures of a finished child.
@@ -122,6 +132,7 @@ Sample run(const Command &c, int timeoutSec) {
     }
     openOn(c.err.empty() ? "/dev/null" : c.err, O_WRONLY | O_CREAT | O_TRUNC, 2);
     limitChild(timeoutSec);
+    pinChild(c.cpu);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -205,6 +216,7 @@ Sample runPty(const Command &c, const PtyScript &script, int timeoutSec) {
     if (!c.cwd.empty() && ::chdir(c.cwd.c_str()) != 0) ::_exit(126);
     if (!c.err.empty()) openOn(c.err, O_WRONLY | O_CREAT | O_TRUNC, 2);
     limitChild(timeoutSec);
+    pinChild(c.cpu);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -254,6 +266,16 @@ Sample runPty(const Command &c, const PtyScript &script, int timeoutSec) {
   }
   if (!c.out.empty()) writeFile(c.out, pty.out.substr(mark));
   return s;
+}
+
+std::vector<int> allowedCpus() {
+  std::vector<int> cpus;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int i = 0; i < CPU_SETSIZE; ++i)
+    if (CPU_ISSET(i, &set)) cpus.push_back(i);
+  return cpus;
 }
 
 std::string findProgram(const std::string &name) {

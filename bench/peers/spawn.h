@@ -17,6 +17,7 @@ struct Command {
                                   // through is written to `out` after the timing
   std::string err;                // standard error, truncated first
   std::vector<std::string> env;   // the whole environment, "NAME=value"
+  int cpu = -1;                   // the one processor it runs on (-1: any the driver may use)
 };
 
 struct Sample {
@@ -41,6 +42,9 @@ struct PtyScript {
   std::function<bool(const std::string &)> done;
 };
 Sample runPty(const Command &c, const PtyScript &script, int timeoutSec);
+
+// The processors the driver may run on.
+std::vector<int> allowedCpus();
 
 // Absolute path of a program found along PATH; empty when there is none.
 std::string findProgram(const std::string &name);
