@@ -201,7 +201,10 @@ int TovdosShell::explode4internal(const CommandText &args, CommandText &out, ZuS
   args.splitAt("|", left, right);
   if (!right.empty()) {
     const bool both = right.chars()[0] == '&' && !right.dataAt(0);
-    const CommandText program(right.slice(both ? 1 : 0));
+    // The program's side is a line for a program like any other: its
+    // here-documents are read, never run as commands.
+    CommandText program;
+    if (explode4external(right.slice(both ? 1 : 0), program) != 0) return -1;
     PipeWriter *pipe = new PipeWriter(program);
     if (!pipe->ok()) {
       std::fflush(stderr);
