@@ -10,6 +10,7 @@
 
 #include "commands/commands.h"
 #include "editor/history.h"
+#include "exec/backquote.h"
 #include "exec/shell4.h"
 #include "foundation/encoding.h"
 #include "foundation/lexer.h"
@@ -122,8 +123,15 @@ ZuString typedDequoted(const CommandText &s) {
 // 0, or -1 after a message.
 int expandOperand(TovdosShell &shell, const CommandText &word, ZuString &out) {
   out = word.bytes();
-  if (word.hasData()) return 0;
-  if (out.findOf("~.`") < 0 || out.findOf("<>|") >= 0) return 0;
+  if (word.hasData() || out.findOf("~.`") < 0) return 0;
+  // A redirection or a pipe in an operand is text (a back-quoted command
+  // may hold them).
+  LineScanner scan(word, backquotesOn());
+  while (scan.next()) {
+    if (scan.kind() == LineScanner::Backquoted) continue;
+    for (int i = scan.at(); i < scan.at() + scan.length(); ++i)
+      if (std::memchr("<>|", word.chars()[i], 3)) return 0;
+  }
   ZuString expanded;
   if (shell.explode4internal(word, expanded) != 0) return -1;
   out = expanded;

@@ -59,6 +59,8 @@ int runCaptured(TovdosShell &shell, const CommandText &cmd, int fd) {
 
 }  // namespace
 
+bool backquotesOn() { return properties.get("backquote") != nullptr; }
+
 int captureBackquote(const CommandText &text, const char *&p, ZuString &out, int limit, TovdosShell &shell) {
   // The command keeps the origin of its text: a value in it stays data, and
   // a back-quote in a value ends nothing.

@@ -6,6 +6,9 @@
 
 class TovdosShell;
 
+// The option backquote is set: back-quoted commands run, and their text is
+// no separator, pipe or redirection of the line around them.
+bool backquotesOn();
 // p stands after an opening back-quote in text; the command's output, folded
 // into blanks, is appended to out; p is left on the closing back-quote. 0, -1
 // when out reaches limit, or -2 after a message when the command could not

@@ -196,9 +196,10 @@ int redirectStream(TovdosShell &shell, const CommandText &text, const char *&p, 
 
 int TovdosShell::explode4internal(const CommandText &args, CommandText &out, ZuString *input) {
   CommandText left, right;
+  const int limit = backquoteLimit();
   // Values stay data in the program after the bar; the built-in's own
   // arguments get them as plain text, a back-quote in them not run.
-  args.splitAt("|", left, right);
+  args.splitAt("|", left, right, limit > 0);
   if (!right.empty()) {
     const bool both = right.chars()[0] == '&' && !right.dataAt(0);
     // The program's side is a line for a program like any other: its
@@ -216,7 +217,6 @@ int TovdosShell::explode4internal(const CommandText &args, CommandText &out, ZuS
     if (both) setErr(new WriterClone(outSlot()));
   }
   out.erase();
-  const int limit = backquoteLimit();
   bool quoted = false;
   char previous = ' ';
   const char *const base = left.chars();

@@ -110,10 +110,10 @@ void CommandText::splitFirstWord(ZuString &word, CommandText &rest) const {
   word = w.bytes();
 }
 
-int CommandText::splitAt(const char *seps, CommandText &first, CommandText &rest) const {
+int CommandText::splitAt(const char *seps, CommandText &first, CommandText &rest, bool backquotes) const {
   const CommandText src(*this);   // first or rest may be *this
   const int nseps = static_cast<int>(std::strlen(seps));
-  LineScanner scan(src);
+  LineScanner scan(src, backquotes);
   while (scan.next()) {
     if (!scan.plain() || scan.length() != 1) continue;
     const char c = scan.byte();

@@ -91,9 +91,9 @@ class CommandText {
   // The words as ZuString::splitTo(ZuVector &) takes them, with their spans.
   void splitWords(std::vector<CommandText> &words) const;
   // ZuString::splitTo at one of seps, for text with data: a separator is
-  // typed and outside quotes. The separator, or 0 when there is none
-  // (first is then the whole text).
-  int splitAt(const char *seps, CommandText &first, CommandText &rest) const;
+  // typed and outside quotes (and back-quoted commands, when backquotes).
+  // The separator, or 0 when there is none (first is then the whole text).
+  int splitAt(const char *seps, CommandText &first, CommandText &rest, bool backquotes = false) const;
 
  private:
   // The index of the first span that ends after pos.

@@ -6,6 +6,22 @@
 #include "foundation/encoding.h"
 #include "foundation/quoting.h"
 
+int LineScanner::backquoteSpan() const {
+  // A doubled back-quote inside stands for one; one from a value ends nothing.
+  for (int i = pos + 1; i < n;) {
+    const bool typed = !spans || !spans->dataAt(i);
+    if (typed && s[i] == '`') {
+      if (i + 1 < n && s[i + 1] == '`' && (!spans || !spans->dataAt(i + 1))) {
+        i += 2;
+        continue;
+      }
+      return i + 1 - pos;
+    }
+    i += spans ? spans->charLen(i) : ZuEncoding::charLen(s + i, n - i);
+  }
+  return 0;
+}
+
 bool LineScanner::next() {
   if (quoteNext) double_ = !double_;
   quoteNext = false;
@@ -21,6 +37,9 @@ bool LineScanner::next() {
   } else if (double_ && c == '\\' && pos + 1 < end && (s[pos + 1] == '"' || s[pos + 1] == '\\')) {
     kind_ = Char;   // an escaped quote (or backslash) ends nothing
     len_ = 2;
+  } else if (const int bq = backquotes_ && c == '`' ? backquoteSpan() : 0; bq > 0) {
+    kind_ = Backquoted;
+    len_ = bq;
   } else if (c == '"') {
     kind_ = Quote;
     len_ = 1;

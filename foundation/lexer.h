@@ -11,15 +11,18 @@
 
 class LineScanner {
  public:
-  enum Kind { Char, Quote, Single };
+  enum Kind { Char, Quote, Single, Backquoted };
 
   // Typed text.
   LineScanner(const char *text, int length) : s(text), n(length) {}
   // Text with spans: a value's quotes are characters of the value, and no
-  // character crosses the end of a span.
-  explicit LineScanner(const CommandText &text) : s(text.chars()), n(text.length()), spans(&text) {}
-  // Steps to the next piece: a character, a double quote or a whole
-  // single-quoted span. False at the end.
+  // character crosses the end of a span. backquotes: back-quotes are on, and
+  // a back-quoted command (closed on its line) is one piece, inside double
+  // quotes too.
+  explicit LineScanner(const CommandText &text, bool backquotes = false)
+      : s(text.chars()), n(text.length()), spans(&text), backquotes_(backquotes) {}
+  // Steps to the next piece: a character, a double quote, a whole
+  // single-quoted span or back-quoted command. False at the end.
   bool next();
 
   Kind kind() const { return kind_; }
@@ -44,6 +47,10 @@ class LineScanner {
   Origin origin_ = Origin::Typed;
   bool double_ = false;
   bool quoteNext = false;   // the last piece was a Quote: the state flips now
+  bool backquotes_ = false;
+  // Bytes of the back-quoted command at pos, both back-quotes included, or
+  // 0 when it is not closed.
+  int backquoteSpan() const;
 };
 
 // The words of text as splitTo takes them out (blanks outside double quotes

@@ -285,7 +285,7 @@ int TovdosShell::interpret(const CommandText &cmd) {
   int start = 0;
   bool skip = false;   // the part after the operator just passed does not run
   int lastRun = 0;     // the result of the last part that ran
-  LineScanner scan(text);
+  LineScanner scan(text, backquotesOn());
   while (scan.next()) {
     const int i = scan.at();
     if (i < start || !scan.plain()) continue;
@@ -384,7 +384,7 @@ int TovdosShell::rebuild(const CommandText &piece, CommandText &rebuilt) {
   CommandText rest(line);
   for (;;) {
     CommandText segment, after;
-    const int sep = rest.splitAt("|", segment, after);
+    const int sep = rest.splitAt("|", segment, after, backquotesOn());
     if (sep && !after.empty() && after.chars()[0] == '&' && !after.dataAt(0)) {
       after = after.slice(1);
       segment << " 2>&1";

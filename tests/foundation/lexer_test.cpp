@@ -21,7 +21,7 @@ std::vector<std::string> pieces(const std::string &notation) {
   const std::string line(text.chars(), text.length());
   LineScanner scan(text);
   while (scan.next()) {
-    std::string p = "CQS"[scan.kind()] + std::string(":") + line.substr(scan.at(), scan.length());
+    std::string p = "CQSB"[scan.kind()] + std::string(":") + line.substr(scan.at(), scan.length());
     if (scan.inDouble()) p += "/d";
     if (scan.inData()) p += "/v";
     out.push_back(p);
@@ -65,6 +65,32 @@ TEST(LineScanner, PiecesAndTheirState) {
   for (const Case &c : cases) {
     TextMode m(c.mode);
     EXPECT_EQ(pieces(c.line), c.out) << ZuEncoding::name(c.mode) << ' ' << c.line;
+  }
+}
+
+// With back-quotes on, a back-quoted command closed on its line is one
+// piece, inside double quotes too; a doubled back-quote stands in it, and
+// one from a value ends nothing.
+TEST(LineScanner, BackquotedCommands) {
+  struct Case { const char *line; std::vector<std::string> out; };
+  const Case cases[] = {
+      {"a`b|c`|", {"C:a", "B:`b|c`", "C:|"}},
+      {"\"`x\"y`\"", {"Q:\"", "B:`x\"y`/d", "Q:\"/d"}},
+      {"`a``b`c", {"B:`a``b`", "C:c"}},
+      {"`a«`|»`", {"B:`a`|`"}},
+      {"`a|b", {"C:`", "C:a", "C:|", "C:b"}},   // not closed: characters
+  };
+  for (const Case &c : cases) {
+    TextMode m(S);
+    std::vector<std::string> got;
+    const CommandText text = spans::parse(c.line);
+    LineScanner scan(text, true);
+    while (scan.next()) {
+      std::string p = "CQSB"[scan.kind()] + std::string(":") + std::string(text.chars() + scan.at(), scan.length());
+      if (scan.inDouble()) p += "/d";
+      got.push_back(p);
+    }
+    EXPECT_EQ(got, c.out) << c.line;
   }
 }
 
