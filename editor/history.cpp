@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/quoting.h"
+#include "foundation/lexer.h"
 
 namespace {
 
@@ -227,28 +227,14 @@ int preprocessHistory(History &hist, const ZuString &src, ZuString &dst, WordRea
   if (hist.size() >= 2) hist.get(-2, prev);
 
   ZuString out;
-  bool quoted = false;
-  int i = 0;
-  while (i < n) {
-    const char c = t[i];
-    if (const int w = ZuEncoding::charLen(t + i, n - i); w > 1 || (quoted && c == '\\' && i + 1 < n &&
-                                                                  (t[i + 1] == '"' || t[i + 1] == '\\'))) {
-      // A whole character; an escaped quote (or backslash) inside quotes ends nothing.
-      const int step = w > 1 ? w : 2;
-      out.append(&t[i], step);
-      i += step;
-      continue;
-    }
-    if (c == '"') quoted = !quoted;
-    const int single = !quoted && c == '\'' ? singleQuoteSpan(t + i, n - i) : 0;
-    if (single > 0) {
-      out.append(&t[i], single);
-      i += single;
-      continue;
-    }
-    if (quoted || c != '!') {
-      out.append(&t[i], 1);
-      ++i;
+  // Only a "!" outside quotes refers to history. After a reference the walk
+  // goes on from where it ended, outside quotes again.
+  int base = 0;
+  LineScanner scan(t, n);
+  while (scan.next()) {
+    int i = base + scan.at();
+    if (!scan.plain() || scan.byte() != '!') {
+      out.append(t + i, scan.length());
       continue;
     }
     if (i + 1 >= n) break;   // a lone "!" at the end is dropped
@@ -296,6 +282,8 @@ int preprocessHistory(History &hist, const ZuString &src, ZuString &dst, WordRea
       }
     }
     selectWords(event, t, i, out);
+    base = i;
+    scan = LineScanner(t + i, n - i);
   }
   dst = out;
   return 0;

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/quoting.h"
+#include "foundation/lexer.h"
 #include "shell/shell.h"
 
 void dosStyleArgs(const CommandText &args, CommandText &out) {
@@ -40,6 +40,52 @@ void dosStyleArgs(const ZuString &args, ZuString &out) {
   out += dos.bytes();
 }
 
+namespace {
+
+// The macro after a "$" at q appended to out: the bytes it took after the
+// "$" (0 when the "$" is ordinary text).
+int expandMacro(const char *q, const std::vector<CommandText> &argv, const CommandText &args, CommandText &out) {
+  const char m = *q;
+  if (m >= '0' && m <= '9') {
+    const char *p = q;
+    size_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+      if (n < 100000000) n = n * 10 + (*p - '0');
+    if (n < argv.size()) out.append(argv[n]);
+    if (*p == '*') {
+      ++p;
+      for (size_t i = n + 1; i < argv.size(); ++i) {
+        out << ' ';
+        out.append(argv[i]);
+      }
+    }
+    return static_cast<int>(p - q);
+  }
+  const char *macro = nullptr;
+  switch (m) {
+    case '$': macro = "$"; break;
+    case '*':
+      out.append(args);
+      return 1;
+    case 'b': case 'B': macro = "|"; break;
+    case 'g': case 'G': macro = ">"; break;
+    case 'l': case 'L': macro = "<"; break;
+    case 'p': case 'P': macro = "%"; break;
+    case 'q': case 'Q': macro = "`"; break;
+    case 't': case 'T': macro = " ;"; break;
+    case '@':
+      dosStyleArgs(args, out);
+      return 1;
+    default:
+      out << '$';   // the next character is ordinary text
+      return 0;
+  }
+  out << macro;
+  return 1;
+}
+
+}  // namespace
+
 void expandAliasMacros(const ZuString &text, const std::vector<CommandText> &argv, const CommandText &args,
                        CommandText &out) {
   const char *p = text.chars();
@@ -48,65 +94,18 @@ void expandAliasMacros(const ZuString &text, const std::vector<CommandText> &arg
     out.append(args);
     return;
   }
-  bool quoted = false;
-  while (*p) {
+  const int n = text.length();
+  int skip = 0;   // the end of the macro just read
+  LineScanner scan(p, n);
+  while (scan.next()) {
+    if (scan.at() < skip) continue;
     // Single-quoted text is text for every stage, the macros too:
-    // alias f awk '{print $1}'.
-    if (const int span = !quoted && *p == '\'' ? singleQuoteSpan(p) : 0; span > 0) {
-      out.appendTyped(p, span);
-      p += span;
+    // alias f awk '{print $1}'. So is a character of more bytes.
+    if (scan.kind() != LineScanner::Char || scan.length() > 1 || scan.byte() != '$') {
+      out.appendTyped(p + scan.at(), scan.length());
       continue;
     }
-    if (*p != '$') {
-      if (*p == '"') quoted = !quoted;
-      const int n = ZuEncoding::charLen(p);
-      out.appendTyped(p, n);
-      p += n;
-      continue;
-    }
-    const char m = p[1];
-    if (m >= '0' && m <= '9') {
-      p += 1;
-      size_t n = 0;
-      for (; *p >= '0' && *p <= '9'; ++p)
-        if (n < 100000000) n = n * 10 + (*p - '0');
-      if (n < argv.size()) out.append(argv[n]);
-      if (*p == '*') {
-        ++p;
-        for (size_t i = n + 1; i < argv.size(); ++i) {
-          out << ' ';
-          out.append(argv[i]);
-        }
-      }
-      continue;
-    }
-    const char *macro = nullptr;
-    switch (m) {
-      case '$': macro = "$"; break;
-      case '*':
-        out.append(args);
-        p += 2;
-        continue;
-      case 'b': case 'B': macro = "|"; break;
-      case 'g': case 'G': macro = ">"; break;
-      case 'l': case 'L': macro = "<"; break;
-      case 'p': case 'P': macro = "%"; break;
-      case 'q': case 'Q': macro = "`"; break;
-      case 't': case 'T': macro = " ;"; break;
-      case '@':
-        dosStyleArgs(args, out);
-        p += 2;
-        continue;
-      default:
-        break;
-    }
-    if (macro) {
-      out << macro;
-      p += 2;
-    } else {
-      out << '$';   // the next character is ordinary text
-      ++p;
-    }
+    skip = scan.at() + 1 + expandMacro(p + scan.at() + 1, argv, args, out);
   }
 }
 

@@ -7,20 +7,17 @@
 #include "editor/history.h"
 #include "exec/backquote.h"
 #include "foundation/encoding.h"
+#include "foundation/lexer.h"
 #include "foundation/quoting.h"
 
 namespace {
 
 // The double quotes that open or close quoted text: an escaped one inside
-// quotes does neither.
+// quotes does neither, nor one inside single quotes.
 int countQuotes(const ZuString &s) {
   int n = 0;
-  for (const char *p = s.chars(); *p;) {
-    const int w = ZuEncoding::charLen(p);
-    if (w == 1 && n % 2 == 1 && *p == '\\' && (p[1] == '"' || p[1] == '\\')) ++p;
-    else if (*p == '"') ++n;
-    p += w;
-  }
+  LineScanner scan(s.chars(), s.length());
+  while (scan.next()) n += scan.kind() == LineScanner::Quote;
   return n;
 }
 
@@ -111,29 +108,23 @@ int TovdosShell::readcommand(ZuString &cmd) {
     pendingLine.erase();
     return 0;
   }
-  bool quoted = false;
-  char prev = 0;
+  char prev = 0;   // the byte before, 0 after a character of more bytes
+  int skip = 0;    // the second "&" of "&&" is no cut
+  LineScanner scan(s, n);
   // The command is always the text up to the cut.
-  for (int i = 0; i < n;) {
-    const int w = ZuEncoding::charLen(s + i, n - i);
-    if (w > 1) {
-      prev = 0;
-      i += w;
-      continue;
-    }
+  while (scan.next()) {
+    const int i = scan.at();
     const char c = s[i];
-    if (quoted && c == '\\' && i + 1 < n && (s[i + 1] == '"' || s[i + 1] == '\\')) {
-      prev = 0;
-      i += 2;
+    if (i < skip) continue;
+    if (scan.kind() == LineScanner::Single) {
+      prev = '\'';
       continue;
     }
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (const int span = !quoted && c == '\'' ? singleQuoteSpan(s + i, n - i) : 0; span > 0) {
-      prev = '\'';
-      i += span;
+    if (scan.length() > 1) {
+      prev = 0;
       continue;
-    } else if (!quoted) {
+    }
+    if (scan.plain()) {
       if (isWhite(c) && i + 1 < n && s[i + 1] == ';') {
         cmd.append(s, i);
         pendingLine = ZuString(s + i + 2);
@@ -142,7 +133,7 @@ int TovdosShell::readcommand(ZuString &cmd) {
       if (c == '&' && prev != '>' && prev != '|') {
         if (i + 1 < n && s[i + 1] == '&') {
           prev = '&';
-          i += 2;
+          skip = i + 2;
           continue;
         }
         cmd.append(s, i + 1);
@@ -151,7 +142,6 @@ int TovdosShell::readcommand(ZuString &cmd) {
       }
     }
     prev = c;
-    ++i;
   }
   if (cmd.empty()) cmd = text;   // the whole line: shared, not copied
   else cmd += text;
