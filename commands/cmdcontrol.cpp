@@ -233,7 +233,7 @@ void dropDocuments(TovdosShell &shell, const CommandText &command) {
   while (scan.next()) {
     if (scan.at() < after || !scan.plain() || scan.byte() != '<') continue;
     const char *p = s + scan.at();
-    if (p[1] != '<' && p[1] != '=') continue;
+    if (scan.at() + 1 >= command.runEnd(scan.at()) || (p[1] != '<' && p[1] != '=')) continue;
     if (shell.readHereDocument(p) < 0) break;
     after = static_cast<int>(p - s);
   }

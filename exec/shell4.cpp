@@ -148,8 +148,17 @@ void readRedirectTarget(const CommandText &text, const char *&p, ZuString &name)
   name.slash2yen();
 }
 
+namespace {
+
+// The byte at p of text was typed: it may be an operator.
+bool typedAt(const CommandText &text, const char *p) {
+  return p < text.chars() + text.length() && !text.dataAt(static_cast<int>(p - text.chars()));
+}
+
+}  // namespace
+
 Writer *openRedirectFile(const CommandText &text, const char *&p) {
-  const char *mode = redirectMode(p);
+  const char *mode = typedAt(text, p) ? redirectMode(p) : "w";   // a value's ">" is a name
   ZuString name;
   readRedirectTarget(text, p, name);
   if (name.empty()) {
@@ -174,13 +183,14 @@ int redirectStream(TovdosShell &shell, const CommandText &text, const char *&p, 
   Writer **mine = error ? shell.errSlot() : shell.outSlot();
   Writer **other = error ? shell.outSlot() : shell.errSlot();
   Writer *w;
-  if (p[0] == '&' && p[1] == (error ? '1' : '2')) {
+  const bool typed = typedAt(text, p) && typedAt(text, p + 1);
+  if (typed && p[0] == '&' && p[1] == (error ? '1' : '2')) {
     p += 2;
     // Already forwarding the other way: both keep going where they go.
     const WriterClone *clone = dynamic_cast<const WriterClone *>(*other);
     if (clone && clone->forwardsTo(mine)) return 0;
     w = new WriterClone(other);
-  } else if (p[0] == '&' && p[1] == '-') {
+  } else if (typed && p[0] == '&' && p[1] == '-') {
     p += 2;
     w = new NullWriter;
   } else if (!(w = openRedirectFile(text, p))) {
@@ -252,7 +262,7 @@ int TovdosShell::explode4internal(const CommandText &args, CommandText &out, ZuS
       p += single;
     } else if (n > 0) {
       expandFolder(p, n, out, false);
-    } else if (!quoted && first == '<' && (p[1] == '<' || p[1] == '=')) {
+    } else if (!quoted && first == '<' && at + 1 < runEnd && (p[1] == '<' || p[1] == '=')) {
       // The document is read whatever the command: none of its lines runs.
       if (readHereDocument(p) < 0) return -1;
       if (input) *input = hereDocFile;
@@ -378,7 +388,7 @@ int TovdosShell::explode4external(const CommandText &line, CommandText &out) {
       else out.appendFrom(Origin::Captured, captured);
       if (*p == '`') ++p;
       wordStart = false;
-    } else if (!quoted && c == '<' && (p[1] == '<' || p[1] == '=')) {
+    } else if (!quoted && c == '<' && at + 1 < runEnd && (p[1] == '<' || p[1] == '=')) {
       if (doHereDocument(p, out, p[1] == '<' ? '<' : ' ') < 0) {
         removeExtraDocuments();
         return -1;
