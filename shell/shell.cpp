@@ -423,8 +423,10 @@ int TovdosShell::interpret2(const CommandText &text) {
   CommandText args;
   // A brace definition's body is expanded when it runs, not when defined.
   if (std::memchr(text.chars(), '{', text.length())) {
-    text.splitFirstWord(word, args);
-    if (word.lastchar() == '{') {
+    CommandText first;
+    text.splitFirstWord(first, args);
+    word = first.bytes();
+    if (word.lastchar() == '{' && !first.dataAt(first.length() - 1)) {   // a value's "{" opens nothing
       sub_brace_start(*this, word, args);
       return 0;
     }
@@ -436,10 +438,14 @@ int TovdosShell::interpret2(const CommandText &text) {
     VariableFilter expand(*this, true);
     expand.expand(text, line);
   }
-  line.splitFirstWord(word, args);
-  if (word.lastchar() == '{') {
-    sub_brace_start(*this, word, args);
-    return 0;
+  {
+    CommandText first;
+    line.splitFirstWord(first, args);
+    word = first.bytes();
+    if (word.lastchar() == '{' && !first.dataAt(first.length() - 1)) {
+      sub_brace_start(*this, word, args);
+      return 0;
+    }
   }
   if (word.empty()) return 0;   // nothing left after expansion
   ZuString key(word);
