@@ -10,6 +10,7 @@
 
 #include "exec/shell4.h"
 #include "foundation/commandtext.h"
+#include "foundation/lexer.h"
 #include "foundation/quoting.h"
 #include "foundation/zuhash.h"
 #include "io/writer.h"
@@ -264,29 +265,24 @@ void splitStages(const CommandText &text, std::vector<CommandText> &stages) {
 int runStage(const CommandText &text, int mode) {
   Redirect in(0), out(1), err(2);
   CommandText command;
-  bool quoted = false;
   int failed = 0;
   const char *const s = text.chars();
   const int len = text.length();
-  for (int i = 0; i < len && !failed;) {
+  LineScanner scan(text);
+  while (!failed && scan.next()) {
+    const int i = scan.at();
     const char c = s[i];
+    const char *p = s + i;
     // "1>" and "2>" only at the start of a word, as sh reads them: file2>out
     // writes "file2".
     const bool wordStart = i == 0 || isWhite(s[i - 1]);
-    if (const int w = text.charLen(i); w > 1) {
-      command.append(text, i, i + w);   // a trail byte is no quote, escape or operator
-      i += w;
+    // Anything but a typed character outside quotes is text of a word; so
+    // is a trail byte.
+    if (!scan.plain() || scan.length() > 1) {
+      command.append(text, i, i + scan.length());
       continue;
     }
-    if (quoted && c == '\\' && i + 1 < text.runEnd(i) && (s[i + 1] == '"' || s[i + 1] == '\\')) {
-      command.append(text, i, i + 2);
-      i += 2;
-      continue;
-    }
-    const char *p = s + i;
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (!quoted && c == '<') {
+    if (c == '<') {
       ++p;
       ZuString name;
       TovdosShell::readNextWord(p, name);
@@ -294,21 +290,17 @@ int runStage(const CommandText &text, int mode) {
         conErr << name << ": can't open.\n";
         failed = -1;
       }
-      i = static_cast<int>(p - s);
-      continue;
-    } else if (!quoted && c == '>') {
+    } else if (c == '>') {
       ++p;
       failed = redirectOut(p, out);
-      i = static_cast<int>(p - s);
-      continue;
-    } else if (!quoted && wordStart && (c == '1' || c == '2') && i + 1 < len && s[i + 1] == '>') {
+    } else if (wordStart && (c == '1' || c == '2') && i + 1 < len && s[i + 1] == '>') {
       p += 2;
       failed = redirectHandle(p, c == '1' ? out : err);
-      i = static_cast<int>(p - s);
+    } else {
+      command.append(text, i, i + 1);
       continue;
     }
-    command.append(text, i, i + 1);
-    ++i;
+    scan.skipTo(static_cast<int>(p - s));
   }
   std::vector<CommandText> words;
   command.splitWords(words);

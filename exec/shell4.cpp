@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "exec/backquote.h"
+#include "foundation/lexer.h"
 #include "exec/mysystem.h"
 #include "foundation/quoting.h"
 #include "fs/zudir.h"
@@ -227,39 +228,40 @@ int TovdosShell::explode4internal(const CommandText &args, CommandText &out, ZuS
     if (both) setErr(new WriterClone(outSlot()));
   }
   out.erase();
-  bool quoted = false;
   char previous = ' ';
+  bool inRun = false;   // the last piece began a run of plain characters
   const char *const base = left.chars();
-  const char *p = base;
-  while (*p) {
-    const int at = static_cast<int>(p - base);
-    const int runEnd = left.runEnd(at);
+  LineScanner scan(left);
+  while (scan.next()) {
+    const int at = scan.at();
+    const char *p = base + at;
     const char first = *p;
-    if (const Origin origin = left.originAt(at); isData(origin)) {
+    if (first == '\0') break;
+    if (scan.inData()) {
       // A value is text: no quote, redirection, folder or back-quote in it;
       // copied in one piece.
-      const char *run = p, *last = p;
-      while (p < base + runEnd && *p) {
-        last = p;
-        p += left.charLen(static_cast<int>(p - base));
-      }
-      out.appendFrom(origin, run, static_cast<int>(p - run));
-      previous = *last;
+      const int end = left.runEnd(at);
+      out.append(left, at, end);
+      previous = base[end - 1];
+      scan.skipTo(end);
+      inRun = false;
       continue;
     }
-    if (quoted && first == '\\' && at + 1 < runEnd && (p[1] == '"' || p[1] == '\\')) {
+    if (inRun && scan.kind() == LineScanner::Char && plainInWord(p)) {
+      // The plain characters after the first of a word in one piece: none
+      // of them starts anything below.
+      out.appendTyped(p, scan.length());
+      continue;
+    }
+    inRun = false;
+    const bool quoted = scan.inDouble();
+    const int runEnd = left.runEnd(at);
+    const int n = scan.kind() == LineScanner::Char ? isFolder(p, quoted, isWhite(previous), runEnd - at) : 0;
+    if (scan.kind() == LineScanner::Single) {
+      out.appendTyped(p, scan.length());
+    } else if (quoted && first == '\\' && scan.length() == 2) {
       // An escaped quote (or backslash) inside quotes ends nothing.
       out.appendTyped(p, 2);
-      p += 2;
-      previous = first;
-      continue;
-    }
-    if (first == '"') quoted = !quoted;
-    const int single = !quoted && first == '\'' ? singleQuoteSpan(p, runEnd - at) : 0;
-    const int n = isFolder(p, quoted, isWhite(previous), runEnd - at);
-    if (single > 0) {
-      out.appendTyped(p, single);
-      p += single;
     } else if (n > 0) {
       expandFolder(p, n, out, false);
     } else if (!quoted && first == '<' && at + 1 < runEnd && (p[1] == '<' || p[1] == '=')) {
@@ -301,17 +303,11 @@ int TovdosShell::explode4internal(const CommandText &args, CommandText &out, ZuS
       out.trim();
       if (*p == '`') ++p;
     } else {
-      const int len = left.charLen(at);
-      out.appendTyped(p, len);
-      p += len;
-      // The plain characters after it in one piece: none of them starts
-      // anything above, nor a word.
-      if (!isWhite(first)) {
-        const char *run = p;
-        while (p < base + runEnd && plainInWord(p)) p += left.charLen(static_cast<int>(p - base));
-        if (p > run) out.appendTyped(run, static_cast<int>(p - run));
-      }
+      out.appendTyped(p, scan.length());
+      inRun = !isWhite(first);
     }
+    // Whatever read past the piece on its own goes on from there.
+    if (p != base + at) scan.skipTo(static_cast<int>(p - base));
     previous = first;
   }
   return 0;
@@ -343,33 +339,27 @@ int TovdosShell::explode4external(const CommandText &line, CommandText &out) {
   if (rest.empty()) return 0;
   out.appendTyped(' ');
   const int limit = backquoteLimit();
-  bool quoted = false;
   bool wordStart = true;
   const char *const base = rest.chars();
-  const char *p = base;
-  while (*p) {
-    const int at = static_cast<int>(p - base);
-    const int runEnd = rest.runEnd(at);
+  LineScanner scan(rest);
+  while (scan.next()) {
+    const int at = scan.at();
+    const char *p = base + at;
     const char c = *p;
-    if (rest.dataAt(at)) {
+    if (c == '\0') break;
+    if (scan.inData()) {
       // A variable's value: data, passed on whole.
-      out.append(rest, at, runEnd);
-      p = base + runEnd;
+      const int end = rest.runEnd(at);
+      out.append(rest, at, end);
+      scan.skipTo(end);
       wordStart = false;
       continue;
     }
-    if (quoted && c == '\\' && at + 1 < runEnd && (p[1] == '"' || p[1] == '\\')) {
-      out.appendTyped(p, 2);
-      p += 2;
-      wordStart = false;
-      continue;
-    }
-    if (c == '"') quoted = !quoted;
-    const int single = !quoted && c == '\'' ? singleQuoteSpan(p, runEnd - at) : 0;
-    const int n = isFolder(p, quoted, wordStart, runEnd - at);
-    if (single > 0) {
-      out.appendTyped(p, single);
-      p += single;
+    const bool quoted = scan.inDouble();
+    const int runEnd = rest.runEnd(at);
+    const int n = scan.kind() == LineScanner::Char ? isFolder(p, quoted, wordStart, runEnd - at) : 0;
+    if (scan.kind() == LineScanner::Single || (quoted && c == '\\' && scan.length() == 2)) {
+      out.appendTyped(p, scan.length());   // a single-quoted span; \" or \\ inside quotes
       wordStart = false;
     } else if (n > 0) {
       expandFolder(p, n, out, true);
@@ -399,11 +389,10 @@ int TovdosShell::explode4external(const CommandText &line, CommandText &out) {
       p += 2;
       wordStart = false;
     } else {
-      const int len = rest.charLen(at);
-      out.appendTyped(p, len);
-      p += len;
+      out.appendTyped(p, scan.length());
       wordStart = isWhite(c);
     }
+    if (p != base + at) scan.skipTo(static_cast<int>(p - base));
   }
   return 0;
 }

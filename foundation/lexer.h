@@ -24,6 +24,9 @@ class LineScanner {
   // Steps to the next piece: a character, a double quote, a whole
   // single-quoted span or back-quoted command. False at the end.
   bool next();
+  // Goes on at pos, past text the caller read on its own (a redirection's
+  // target, a here-document's terminator): the quote state stays.
+  void skipTo(int position) { pos = position; }
 
   Kind kind() const { return kind_; }
   int at() const { return at_; }       // offset of the piece
