@@ -91,7 +91,12 @@ void CommandText::trim() {
 }
 
 void CommandText::splitFirstWord(CommandText &word, CommandText &rest) const {
-  const CommandText src(*this);   // word or rest may be *this
+  if (&word == this || &rest == this) {
+    const CommandText src(*this);
+    src.splitFirstWord(word, rest);
+    return;
+  }
+  const CommandText &src = *this;
   int pos = 0, len = 0;
   const int start = src.bytes_.nextWord(pos, len);
   if (start < 0) {
@@ -111,8 +116,20 @@ void CommandText::splitFirstWord(ZuString &word, CommandText &rest) const {
 }
 
 int CommandText::splitAt(const char *seps, CommandText &first, CommandText &rest, bool backquotes) const {
-  const CommandText src(*this);   // first or rest may be *this
   const int nseps = static_cast<int>(std::strlen(seps));
+  // Most lines hold none of the separators: no walk, no copies.
+  bool any = false;
+  for (int i = 0; i < nseps && !any; ++i) any = std::memchr(chars(), seps[i], length()) != nullptr;
+  if (!any) {
+    if (&first != this) first = *this;
+    if (&rest != this || &first != this) rest.erase();
+    return 0;
+  }
+  if (&first == this || &rest == this) {
+    const CommandText src(*this);
+    return src.splitAt(seps, first, rest, backquotes);
+  }
+  const CommandText &src = *this;
   LineScanner scan(src, backquotes);
   while (scan.next()) {
     if (!scan.plain() || scan.length() != 1) continue;
