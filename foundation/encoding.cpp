@@ -197,7 +197,7 @@ int ZuEncoding::width(const char *s, int n) {
   if (c < 0x20 || c == 0x7F) return -1;
   if (c < 0x80) return 1;
   if (current == ZuCodeset::sjis) return n >= 2 ? 2 : 1;
-  char32_t cp;
+  char32_t cp = 0;
   if (decodeUtf8(s, n, cp) != n) return -1;
   if (cp < 0xA0) return -1;   // C1 controls
   const utf8proc_category_t cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));

@@ -55,7 +55,7 @@ std::string sha256Hex(const std::string &data) {
   for (; i + 64 <= n; i += 64) block(h, reinterpret_cast<const unsigned char *>(data.data()) + i);
   // The rest, a one bit, zeros and the length in bits: one or two blocks.
   unsigned char tail[128] = {};
-  const std::size_t rest = n - i;
+  const std::size_t rest = (n - i) & 63;   // below 64 already: the mask tells the compiler
   for (std::size_t j = 0; j < rest; ++j) tail[j] = static_cast<unsigned char>(data[i + j]);
   tail[rest] = 0x80;
   const std::size_t size = rest + 9 <= 64 ? 64 : 128;
