@@ -83,14 +83,21 @@ void splitOperand(const CommandText &text, CommandText &word, CommandText &rest)
   while (i < n && isWhite(t[i])) ++i;
   const int start = i;
   bool quoted = false, command = false;
+  int runEnd = 0;   // the run of one origin that i stands in
+  bool data = false;
   while (i < n) {
+    if (i >= runEnd) {
+      runEnd = src.runEnd(i);
+      data = src.dataAt(i);
+    }
     const char c = t[i];
-    if (src.dataAt(i)) {}
-    else if (quoted && c == '\\' && i + 1 < src.runEnd(i) && (t[i + 1] == '"' || t[i + 1] == '\\')) ++i;
+    if (data) {}
+    else if (quoted && c == '\\' && i + 1 < runEnd && (t[i + 1] == '"' || t[i + 1] == '\\')) ++i;
     else if (c == '`' && backquotes) command = !command;
     else if (c == '"' && !command) quoted = !quoted;
     else if (isWhite(c) && !quoted && !command) break;
-    i += src.charLen(i);
+    const int len = ZuEncoding::charLen(t + i, runEnd - i);
+    i += len > 0 ? len : 1;
   }
   word = src.slice(start, i);
   rest = src.slice(i);

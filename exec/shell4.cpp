@@ -229,37 +229,68 @@ int TovdosShell::explode4internal(const CommandText &args, CommandText &out, ZuS
   }
   out.erase();
   char previous = ' ';
-  bool inRun = false;   // the last piece began a run of plain characters
   const char *const base = left.chars();
+  // Typed text passed on as it is waits here, to go out in one piece.
+  int pendingFrom = 0, pendingTo = 0;
+  const auto flush = [&] {
+    if (pendingTo > pendingFrom) out.appendTyped(base + pendingFrom, pendingTo - pendingFrom);
+    pendingFrom = pendingTo = 0;
+  };
+  const auto keep = [&](int at, int len) {
+    if (pendingTo != at) {
+      flush();
+      pendingFrom = at;
+    }
+    pendingTo = at + len;
+  };
   LineScanner scan(left);
+  // The plain characters after the first of a word, up to from, in one
+  // piece: none of them starts anything below (an escaped quote inside
+  // quotes is two of them).
+  const auto plainRun = [&](int from, bool inQuotes) {
+    int q = from;
+    const int stop = scan.runEnd();
+    while (q < stop) {
+      const char *c = base + q;
+      if (static_cast<unsigned char>(*c) >= 0x80) {
+        const int len = ZuEncoding::charLen(c, stop - q);
+        q += len > 0 ? len : 1;
+      } else if (!plainInWord(c)) {
+        break;
+      } else {
+        q += inQuotes && *c == '\\' && q + 1 < stop && (c[1] == '"' || c[1] == '\\') ? 2 : 1;
+      }
+    }
+    if (q > from) {
+      keep(from, q - from);
+      scan.skipTo(q);
+    }
+  };
   while (scan.next()) {
     const int at = scan.at();
     const char *p = base + at;
     const char first = *p;
     if (first == '\0') break;
+    if (scan.kind() == LineScanner::Single || scan.kind() == LineScanner::Quote) {
+      keep(at, scan.length());
+      if (scan.kind() == LineScanner::Quote) plainRun(at + 1, !scan.inDouble());
+      previous = first;
+      continue;
+    }
+    flush();
     if (scan.inData()) {
       // A value is text: no quote, redirection, folder or back-quote in it;
       // copied in one piece.
-      const int end = left.runEnd(at);
+      const int end = scan.runEnd();
       out.append(left, at, end);
       previous = base[end - 1];
       scan.skipTo(end);
-      inRun = false;
       continue;
     }
-    if (inRun && scan.kind() == LineScanner::Char && plainInWord(p)) {
-      // The plain characters after the first of a word in one piece: none
-      // of them starts anything below.
-      out.appendTyped(p, scan.length());
-      continue;
-    }
-    inRun = false;
     const bool quoted = scan.inDouble();
-    const int runEnd = left.runEnd(at);
-    const int n = scan.kind() == LineScanner::Char ? isFolder(p, quoted, isWhite(previous), runEnd - at) : 0;
-    if (scan.kind() == LineScanner::Single) {
-      out.appendTyped(p, scan.length());
-    } else if (quoted && first == '\\' && scan.length() == 2) {
+    const int runEnd = scan.runEnd();
+    const int n = isFolder(p, quoted, isWhite(previous), runEnd - at);
+    if (quoted && first == '\\' && scan.length() == 2) {
       // An escaped quote (or backslash) inside quotes ends nothing.
       out.appendTyped(p, 2);
     } else if (n > 0) {
@@ -303,13 +334,16 @@ int TovdosShell::explode4internal(const CommandText &args, CommandText &out, ZuS
       out.trim();
       if (*p == '`') ++p;
     } else {
-      out.appendTyped(p, scan.length());
-      inRun = !isWhite(first);
+      keep(at, scan.length());
+      if (!isWhite(first)) plainRun(at + scan.length(), quoted);
+      previous = first;
+      continue;
     }
     // Whatever read past the piece on its own goes on from there.
     if (p != base + at) scan.skipTo(static_cast<int>(p - base));
     previous = first;
   }
+  flush();
   return 0;
 }
 
@@ -349,14 +383,14 @@ int TovdosShell::explode4external(const CommandText &line, CommandText &out) {
     if (c == '\0') break;
     if (scan.inData()) {
       // A variable's value: data, passed on whole.
-      const int end = rest.runEnd(at);
+      const int end = scan.runEnd();
       out.append(rest, at, end);
       scan.skipTo(end);
       wordStart = false;
       continue;
     }
     const bool quoted = scan.inDouble();
-    const int runEnd = rest.runEnd(at);
+    const int runEnd = scan.runEnd();
     const int n = scan.kind() == LineScanner::Char ? isFolder(p, quoted, wordStart, runEnd - at) : 0;
     if (scan.kind() == LineScanner::Single || (quoted && c == '\\' && scan.length() == 2)) {
       out.appendTyped(p, scan.length());   // a single-quoted span; \" or \\ inside quotes

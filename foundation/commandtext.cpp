@@ -41,6 +41,7 @@ void CommandText::append(const CommandText &other, int begin, int end) {
   if (end <= begin) return;
   const int shift = bytes_.length() - begin;
   bytes_.append(other.chars() + begin, end - begin);
+  if (other.spans_.empty()) return;
   for (size_t i = other.spanAfter(begin); i < other.spans_.size() && other.spans_[i].begin < end; ++i) {
     const Span &s = other.spans_[i];
     const int from = std::max(s.begin, begin) + shift, to = std::min(s.end, end) + shift;
@@ -59,11 +60,13 @@ size_t CommandText::spanAfter(int pos) const {
 }
 
 Origin CommandText::originAt(int pos) const {
+  if (spans_.empty()) return Origin::Typed;   // most lines: typed text alone
   const size_t i = spanAfter(pos);
   return i < spans_.size() && spans_[i].begin <= pos ? spans_[i].origin : Origin::Typed;
 }
 
 int CommandText::runEnd(int pos) const {
+  if (spans_.empty()) return length();
   const size_t i = spanAfter(pos);
   if (i >= spans_.size()) return length();
   return spans_[i].begin <= pos ? spans_[i].end : spans_[i].begin;
@@ -96,17 +99,21 @@ void CommandText::splitFirstWord(CommandText &word, CommandText &rest) const {
     src.splitFirstWord(word, rest);
     return;
   }
-  const CommandText &src = *this;
   int pos = 0, len = 0;
-  const int start = src.bytes_.nextWord(pos, len);
+  const int start = bytes_.nextWord(pos, len);
   if (start < 0) {
     word.erase();
     rest.erase();
     return;
   }
-  word = src.slice(start, pos);
-  rest = src.slice(pos);
-  rest.trim();
+  word.erase();
+  word.append(*this, start, pos);
+  rest.erase();
+  // The rest without the blanks before it, and without typed ones after it.
+  int from = pos, to = length();
+  while (from < to && isWhite(chars()[from])) ++from;
+  while (to > from && isWhite(chars()[to - 1]) && !dataAt(to - 1)) --to;
+  rest.append(*this, from, to);
 }
 
 void CommandText::splitFirstWord(ZuString &word, CommandText &rest) const {

@@ -22,16 +22,24 @@ int LineScanner::backquoteSpan() const {
   return 0;
 }
 
-bool LineScanner::next() {
+bool LineScanner::step() {
   if (quoteNext) double_ = !double_;
   quoteNext = false;
   if (pos >= n) return false;
   at_ = pos;
   // The run of one origin this piece stands in: nothing reads past it.
-  const int end = spans ? spans->runEnd(pos) : n;
-  origin_ = spans ? spans->originAt(pos) : Origin::Typed;
+  if (pos >= runEnd_) {
+    runEnd_ = spans ? spans->runEnd(pos) : n;
+    runOrigin_ = spans ? spans->originAt(pos) : Origin::Typed;
+  }
+  const int end = runEnd_;
+  origin_ = runOrigin_;
   const char c = s[pos];
-  if (isData(origin_)) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (u < 0x80 && c != '"' && c != '\'' && c != '\\' && c != '`') {
+    kind_ = Char;   // most of a line: a single byte that begins nothing
+    len_ = 1;
+  } else if (isData(origin_)) {
     kind_ = Char;
     len_ = ZuEncoding::charLen(s + pos, end - pos);
   } else if (double_ && c == '\\' && pos + 1 < end && (s[pos + 1] == '"' || s[pos + 1] == '\\')) {

@@ -23,7 +23,20 @@ class LineScanner {
       : s(text.chars()), n(text.length()), spans(&text), backquotes_(backquotes) {}
   // Steps to the next piece: a character, a double quote, a whole
   // single-quoted span or back-quoted command. False at the end.
-  bool next();
+  bool next() {
+    // Most of a line: a single byte that begins nothing, in the run before.
+    if (!quoteNext && pos < runEnd_) {
+      const unsigned char u = static_cast<unsigned char>(s[pos]);
+      if (u < 0x80 && u != '"' && u != '\'' && u != '\\' && u != '`') {
+        at_ = pos++;
+        len_ = 1;
+        kind_ = Char;
+        origin_ = runOrigin_;
+        return true;
+      }
+    }
+    return step();
+  }
   // Goes on at pos, past text the caller read on its own (a redirection's
   // target, a here-document's terminator): the quote state stays.
   void skipTo(int position) { pos = position; }
@@ -33,6 +46,8 @@ class LineScanner {
   int length() const { return len_; }  // its bytes
   char byte() const { return s[at_]; }
   Origin origin() const { return origin_; }
+  // Where the run of one origin that the piece stands in ends.
+  int runEnd() const { return runEnd_; }
   // The state the piece stands in: inside the line's double quotes (for a
   // Quote, the state before it), from a value.
   bool inDouble() const { return double_; }
@@ -51,6 +66,9 @@ class LineScanner {
   bool double_ = false;
   bool quoteNext = false;   // the last piece was a Quote: the state flips now
   bool backquotes_ = false;
+  int runEnd_ = 0;   // where the run of one origin that pos stands in ends
+  Origin runOrigin_ = Origin::Typed;
+  bool step();   // next, for any piece
   // Bytes of the back-quoted command at pos, both back-quotes included, or
   // 0 when it is not closed.
   int backquoteSpan() const;
