@@ -69,38 +69,33 @@ int skipBlock(TovdosShell &shell, bool elseEnds, ZuString &line) {
   }
 }
 
-// Splits off the first word as splitTo does, except that with back-quotes on
-// a back-quoted command stays whole in the word it stands in, blanks and all,
-// and a value is one operand however many blanks it holds: what a variable or
-// an argument holds never spills over into the operator or the command. The
+// Splits off the first word as the scanner reads it (double quotes and a
+// single-quoted span group), except that with back-quotes on a back-quoted
+// command stays whole in the word it stands in, blanks and all, and a value
+// is one operand however many blanks it holds: what a variable or an
+// argument holds never spills over into the operator or the command. The
 // words keep their spans; a back-quote or quote in a value is text.
 void splitOperand(const CommandText &text, CommandText &word, CommandText &rest) {
   const CommandText src(text);   // word or rest may be text
   const char *t = src.chars();
   const int n = src.length();
   const bool backquotes = properties.get("backquote") != nullptr;
-  int i = 0;
-  while (i < n && isWhite(t[i])) ++i;
-  const int start = i;
-  bool quoted = false, command = false;
-  int runEnd = 0;   // the run of one origin that i stands in
-  bool data = false;
-  while (i < n) {
-    if (i >= runEnd) {
-      runEnd = src.runEnd(i);
-      data = src.dataAt(i);
+  int start = 0;
+  while (start < n && isWhite(t[start])) ++start;
+  int end = n;
+  LineScanner scan(src, backquotes);
+  scan.skipTo(start);
+  while (scan.next()) {
+    if (scan.kind() != LineScanner::Char || scan.inData()) continue;
+    // A back-quote that is not closed takes the rest of the line.
+    if (backquotes && scan.byte() == '`') break;
+    if (!scan.inDouble() && isWhite(scan.byte())) {
+      end = scan.at();
+      break;
     }
-    const char c = t[i];
-    if (data) {}
-    else if (quoted && c == '\\' && i + 1 < runEnd && (t[i + 1] == '"' || t[i + 1] == '\\')) ++i;
-    else if (c == '`' && backquotes) command = !command;
-    else if (c == '"' && !command) quoted = !quoted;
-    else if (isWhite(c) && !quoted && !command) break;
-    const int len = ZuEncoding::charLen(t + i, runEnd - i);
-    i += len > 0 ? len : 1;
   }
-  word = src.slice(start, i);
-  rest = src.slice(i);
+  word = src.slice(start, end);
+  rest = src.slice(end);
   rest.trim();
 }
 
