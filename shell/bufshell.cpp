@@ -3,7 +3,9 @@
 #include "shell/bufshell.h"
 
 #include <memory>
-#include <string_view>
+#include <vector>
+
+#include "foundation/lexer.h"
 
 namespace {
 
@@ -15,29 +17,81 @@ BufferedShell::~BufferedShell() { delete args; }
 
 int BufferedShell::readline(ZuString &line) {
   if (cursor >= statements.size()) return -1;
-  current = statements.str(cursor++);
-  cutFrom = 0;
-  line = *current;
+  line = *statements.str(cursor++);
   return line.length();
 }
 
-void BufferedShell::append(const CommandText &s) {
-  if (s.hasData()) statements.append(new DataStatement(s));
-  else statements.append(new ZuString(s.bytes()));
+bool BufferedShell::readDataStatement(CommandText &statement) {
+  while (cursor < statements.size()) {
+    const auto *data = dynamic_cast<const DataStatement *>(statements.str(cursor));
+    if (!data) return false;
+    ++cursor;
+    statement = CommandText(*data, data->spans);
+    statement.trim();
+    // A comment, as the first stage drops it.
+    if (!statement.empty() && !(statement.chars()[0] == '#' && !statement.dataAt(0))) return true;
+  }
+  return false;
 }
 
-// The commands cut from a statement are pieces of it, in order: a piece of
-// one that holds data gets its spans back.
-CommandText BufferedShell::withOrigins(const ZuString &cmd) {
-  const auto *data = dynamic_cast<const DataStatement *>(current);
-  if (!data || cmd.empty()) return cmd;
-  const CommandText whole(*data, data->spans);
-  const std::string_view all(data->chars(), static_cast<size_t>(data->length()));
-  const size_t at = all.find(std::string_view(cmd.chars(), static_cast<size_t>(cmd.length())),
-                             static_cast<size_t>(cutFrom));
-  if (at == std::string_view::npos) return cmd;
-  cutFrom = static_cast<int>(at) + cmd.length();
-  return whole.slice(static_cast<int>(at), cutFrom);
+namespace {
+
+// The commands of text, cut where the first stage cuts a line: at white
+// space before a typed ";", after a typed background "&" (not "&&", nor the
+// "&" of "2>&1" or "|&"); never inside quotes or a value.
+void cutCommands(const CommandText &text, std::vector<CommandText> &commands) {
+  int start = 0;
+  char prev = 0;
+  LineScanner scan(text);
+  const auto cut = [&](int end, int next) {
+    CommandText piece(text.slice(start, end));
+    CommandText trimmed(piece);
+    trimmed.trim();
+    if (!trimmed.empty()) commands.push_back(piece);   // as written, as a listing shows it
+    start = next;
+    scan.skipTo(next);
+  };
+  while (scan.next()) {
+    const int i = scan.at();
+    const char c = scan.byte();
+    if (!scan.plain() || scan.length() > 1) {
+      prev = scan.kind() == LineScanner::Single ? '\'' : 0;
+      continue;
+    }
+    const bool typedNext = i + 1 < text.runEnd(i);
+    if (isWhite(c) && typedNext && text.chars()[i + 1] == ';') {
+      cut(i, i + 2);
+      prev = 0;
+      continue;
+    }
+    if (c == '&' && prev != '>' && prev != '|') {
+      if (typedNext && text.chars()[i + 1] == '&') {
+        scan.skipTo(i + 2);
+        prev = '&';
+        continue;
+      }
+      cut(i + 1, i + 1);
+      prev = 0;
+      continue;
+    }
+    prev = c;
+  }
+  cut(text.length(), text.length());
+}
+
+}  // namespace
+
+void BufferedShell::append(const CommandText &s) {
+  if (!s.hasData()) {
+    statements.append(new ZuString(s.bytes()));
+    return;
+  }
+  std::vector<CommandText> commands;
+  cutCommands(s, commands);
+  for (const CommandText &c : commands) {
+    if (c.hasData()) statements.append(new DataStatement(c));
+    else statements.append(new ZuString(c.bytes()));
+  }
 }
 
 int BufferedShell::argc() const { return args ? args->size() : 0; }

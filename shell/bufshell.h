@@ -21,7 +21,7 @@ class BufferedShell : public TovdosShell {
   ~BufferedShell() override;
 
   int readline(ZuString &line) override;
-  CommandText withOrigins(const ZuString &cmd) override;
+  bool readDataStatement(CommandText &statement) override;
   bool operator!() const override { return cursor >= statements.size(); }
   int argc() const override;
   const ZuString *argv(int n) const override;
@@ -32,7 +32,8 @@ class BufferedShell : public TovdosShell {
   int size() const { return statements.size(); }
   const ZuString &statement(int i) const { return *statements.str(i); }
   void append(ZuString *s) { statements.append(s); }
-  // A statement with its spans (plain when it holds no data).
+  // A statement with its spans (plain when it holds no data); one that
+  // holds data is cut into its commands here, at typed separators.
   void append(const CommandText &s);
   void rewind() { cursor = 0; }
   // Deletes the old argument vector, takes v, rewinds.
@@ -51,8 +52,6 @@ class BufferedShell : public TovdosShell {
   ZuVector statements;
   ZuVector *args = nullptr;
   int cursor = 0;
-  const ZuString *current = nullptr;   // the statement read last
-  int cutFrom = 0;                     // where its next command is looked for
   int version = 0;   // counts replaceBody
   bool subroutine = false;   // running as a call
 };

@@ -152,6 +152,17 @@ int TovdosShell::mainloop() {
       if (activeLevels > 1) return -1;
       unwindingNow = false;
     }
+    // A statement that holds data is one command already: the first stage's
+    // cuts and substitutions, which read text, never see its values.
+    CommandText statement;
+    if (pendingLine.empty() && readDataStatement(statement)) {
+      if (interpret(statement) == -1 || endLoop) {
+        if (host::interruptPending()) result = -2;
+        endLoop = false;
+        break;
+      }
+      continue;
+    }
     ZuString cmd;
     const int r = readcommand(cmd);
     if (r == ABANDONED) {
@@ -160,7 +171,7 @@ int TovdosShell::mainloop() {
       continue;
     }
     if (r < 0) break;
-    if (interpret(withOrigins(cmd)) == -1 || endLoop) {
+    if (interpret(cmd) == -1 || endLoop) {
       if (host::interruptPending()) result = -2;
       endLoop = false;
       break;

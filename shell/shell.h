@@ -106,9 +106,9 @@ class TovdosShell : public ZuObject {
   // whatever is reading it stops, and nothing of the command runs.
   static constexpr int ABANDONED = -3;
   virtual int readline(ZuString &line) = 0;
-  // A command read from the last line, with the origins of its text: plain
-  // text is typed (a loop body's statement may hold data).
-  virtual CommandText withOrigins(const ZuString &cmd) { return cmd; }
+  // The next line when it is a statement that holds data (of a body a
+  // one-line if defined), which runs as it is: true, and the line read.
+  virtual bool readDataStatement(CommandText &) { return false; }
   virtual History *getHistoryObject() { return nullptr; }
   virtual bool operator!() const = 0;
   virtual operator const void *() const { return !*this ? nullptr : this; }
