@@ -99,12 +99,23 @@ void CommandText::splitFirstWord(CommandText &word, CommandText &rest) const {
     src.splitFirstWord(word, rest);
     return;
   }
-  int pos = 0, len = 0;
-  const int start = bytes_.nextWord(pos, len);
-  if (start < 0) {
+  int start = 0;
+  while (start < length() && isWhite(chars()[start])) ++start;
+  if (start >= length()) {
     word.erase();
     rest.erase();
     return;
+  }
+  // The word ends at a blank outside typed quotes; a value's quotes group
+  // nothing.
+  int pos = length();
+  LineScanner scan(*this);
+  scan.skipTo(start);
+  while (scan.next()) {
+    if (scan.kind() == LineScanner::Char && !scan.inDouble() && isWhite(scan.byte())) {
+      pos = scan.at();
+      break;
+    }
   }
   word.erase();
   word.append(*this, start, pos);

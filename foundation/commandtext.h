@@ -83,8 +83,8 @@ class CommandText {
   // White space of any origin taken off the start, typed white space off
   // the end (a value keeps its own trailing blanks).
   void trim();
-  // The first word as ZuString::splitTo takes it (bytes only, quotes of a
-  // value included), and the rest after it, trimmed, with its spans.
+  // The first word as ZuString::splitTo takes it, but a value's quotes
+  // group nothing; and the rest after it, trimmed, with its spans.
   void splitFirstWord(ZuString &word, CommandText &rest) const;
   // The same with the word keeping its spans.
   void splitFirstWord(CommandText &word, CommandText &rest) const;

@@ -85,6 +85,9 @@ TEST(CommandText, SplitsKeepTheSpans) {
       {"«word»", "«word»", ""},
       {"x «v  »", "x", "«v  »"},   // a value keeps its own trailing blanks
       {"plain words here  ", "plain", "words here"},
+      {"«\"a» b\" c", "«\"a»", "b\" c"},             // a value's quote groups nothing
+      {"«'x y'» z", "«'x»", "«y'» z"},
+      {"'a b'«c d»", "'a b'«c»", "«d»"},
   };
   for (const Case &c : cases) {
     CommandText word, rest;
