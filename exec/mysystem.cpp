@@ -55,8 +55,6 @@ int appendQuotedChar(const CommandText &text, int i, CommandText &out, Origin or
 // keeps that meaning).
 void runnerForm(const CommandText &text, CommandText &out) {
   const char *const s = text.chars();
-  const int len = text.length();
-  bool quoted = false;      // inside the line's own double quotes
   bool dataQuote = false;   // a double quote opened around a word of data
   int justClosed = 0;       // out ends with the quote that closed a run: 1 ours, 2 the line's
   int runBegin = 0, runEnd = 0;   // the run of one origin that i stands in
@@ -69,63 +67,57 @@ void runnerForm(const CommandText &text, CommandText &out) {
     out.appendTyped('"');
     justClosed = line ? 2 : 1;
   };
-  for (int i = 0; i < len;) {
+  LineScanner scan(text);
+  while (scan.next()) {
+    const int i = scan.at();
     if (i >= runEnd) {
       // A new origin: the quote around a word of data ends with its value.
       if (dataQuote) close(false);
       dataQuote = false;
       runBegin = i;
-      runEnd = text.runEnd(i);
+      runEnd = scan.runEnd();
     }
     const char c = s[i];
-    const Origin origin = text.originAt(i);
-    const bool inData = isData(origin);
-    if (inData && quoted) {
-      i = appendQuotedChar(text, i, out, origin, i > runBegin);
-    } else if (inData && isWhite(c)) {
+    const Origin origin = scan.origin();
+    const bool quoted = scan.inDouble();   // for a quote: the state before it
+    if (scan.inData() && quoted) {
+      appendQuotedChar(text, i, out, origin, i > runBegin);
+    } else if (scan.inData() && isWhite(c)) {
       if (dataQuote) close(false);
       dataQuote = false;
       out.appendTyped(' ');
-      ++i;
-    } else if (inData) {
+    } else if (scan.inData()) {
       if (!dataQuote) open(false);
       dataQuote = true;
-      i = appendQuotedChar(text, i, out, origin, i > runBegin);
-    } else if (quoted && c == '\\' && i + 1 < runEnd && (s[i + 1] == '"' || s[i + 1] == '\\')) {
-      // An escaped quote inside the line's quotes, as the run-time reads it.
-      out.appendTyped(s + i, 2);
-      i += 2;
-    } else if (c == '"') {
+      appendQuotedChar(text, i, out, origin, i > runBegin);
+    } else if (scan.kind() == LineScanner::Quote) {
       if (quoted) close(true);
       else open(true);
-      quoted = !quoted;
-      ++i;
       continue;
-    } else if (const int span = !quoted && c == '\'' ? singleQuoteSpan(s + i, runEnd - i) : 0; span > 0) {
+    } else if (scan.kind() == LineScanner::Single) {
       // Its text keeps its origin: it is no quoted DOS path for the host
       // translation either.
-      const int end = i + span - 1;
+      const int end = i + scan.length() - 1;
       open(false);
-      for (++i; i < end;) {
+      for (int k = i + 1; k < end;) {
         // Backslashes before a quote, ours or one of the text, doubled: the
         // run-time reads them as escapes there, and as written elsewhere.
         int run = 0;
-        while (i + run < end && s[i + run] == '\\') ++run;
+        while (k + run < end && s[k + run] == '\\') ++run;
         if (run > 0) {
-          out.appendFrom(Origin::SingleQuoted, s + i, run, true);
-          if (i + run == end || s[i + run] == '"') out.appendFrom(Origin::SingleQuoted, s + i, run, true);
-          i += run;
+          out.appendFrom(Origin::SingleQuoted, s + k, run, true);
+          if (k + run == end || s[k + run] == '"') out.appendFrom(Origin::SingleQuoted, s + k, run, true);
+          k += run;
           continue;
         }
-        i = appendQuotedChar(text, i, out, Origin::SingleQuoted, true, false);
+        k = appendQuotedChar(text, k, out, Origin::SingleQuoted, true, false);
       }
       close(false);
-      ++i;
       continue;
     } else {
-      const int n = text.charLen(i);
-      out.appendTyped(s + i, n);
-      i += n;
+      // A character, or an escaped quote inside the line's quotes, as the
+      // run-time reads it.
+      out.appendTyped(s + i, scan.length());
     }
     justClosed = 0;
   }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "foundation/commandtext.h"
+#include "foundation/lexer.h"
 #include "foundation/quoting.h"
 #include "platform/host.h"
 
@@ -98,60 +99,55 @@ void translate(const CommandText &line, std::string &out, bool shellQuotes, bool
   out.clear();
   const char *const s = line.chars();
   const int len = line.length();
-  bool inDouble = false;
   bool pathQuote = false;    // this double-quoted text is a path: translate it
   bool wordStart = true;     // outside quotes, at the start of a word
   bool commandNext = command;  // the next word is a command word
   bool redirTarget = false;  // the next word is the target of "<" or ">"
-  for (int i = 0; i < len;) {
+  LineScanner scan(line);
+  while (scan.next()) {
+    int i = scan.at();
     const char c = s[i];
     const char *p = s + i;
-    const bool inData = line.dataAt(i);
-    const int run = line.runEnd(i) - i;   // bytes of this origin from i
-    if (inDouble) {
+    const bool inData = scan.inData();
+    const int run = scan.runEnd() - i;   // bytes of this origin from i
+    if (scan.kind() == LineScanner::Single && !shellQuotes) {
+      scan.skipTo(i + 1);   // the run-time knows no single quotes: a character
+    } else if (scan.kind() == LineScanner::Single) {
+      out.append(p, scan.length());
+      wordStart = redirTarget = commandNext = false;
+      continue;
+    }
+    if (scan.inDouble()) {
       if (inData) {
         if (c == '\\') {
           out += '/';
-          ++i;
           continue;
         }
         if (shellQuotes && (c == '$' || c == '`' || c == '"')) out += '\\';
-      } else if (c == '\\' && run > 1 && (p[1] == '"' || p[1] == '\\')) {
+      } else if (c == '\\' && scan.length() == 2) {
         // An escaped quote (or backslash) ends nothing: sh and the run-time
         // read it as one character.
         if (pathQuote && p[1] == '\\') out += "//";
         else out.append(p, 2);
-        i += 2;
         continue;
-      } else if (c == '"') {
-        inDouble = pathQuote = false;
+      } else if (scan.kind() == LineScanner::Quote) {
+        pathQuote = false;
       } else if (pathQuote && c == '\\') {
         out += '/';
-        ++i;
         continue;
       }
-      const int n = line.charLen(i);
-      appendChar(out, p, n, shellQuotes, true);
-      i += n;
+      appendChar(out, p, scan.length(), shellQuotes, true);
       continue;
     }
     if (!inData && c == '\'' && shellQuotes) {
-      const int n = singleQuoteSpan(p, run);
-      if (n > 0) {
-        out.append(p, n);
-        i += n;
-      } else {
-        out += "\\'";   // no partner: an ordinary character
-        ++i;
-      }
+      out += "\\'";   // no partner: an ordinary character
       wordStart = redirTarget = commandNext = false;
       continue;
     }
-    if (!inData && c == '"') {
+    if (scan.kind() == LineScanner::Quote) {
       const bool quotedCommand = wordStart && commandNext;
       out += c;
       ++i;
-      inDouble = true;
       pathQuote = quotedCommand;
       // A quoted DOS path is known by its form alone, never by asking the
       // file system: the command word, or a word that starts with a drive.
@@ -160,17 +156,19 @@ void translate(const CommandText &line, std::string &out, bool shellQuotes, bool
       if (wordStart && i < len && line.originAt(i) != Origin::SingleQuoted &&
           (rootPrefix(line, i, out, quotedCommand) || quotedCommand))
         pathQuote = true;
+      scan.skipTo(i);
       wordStart = redirTarget = commandNext = false;
       continue;
     }
     if (wordStart && rootPrefix(line, i, out, true)) {
+      scan.skipTo(i);
       wordStart = redirTarget = commandNext = false;
       continue;
     }
     if (!inData && redirTarget && wordStart && run >= 3 && (p[0] == 'n' || p[0] == 'N') &&
         (p[1] == 'u' || p[1] == 'U') && (p[2] == 'l' || p[2] == 'L') && (run == 3 || wordEnd(p[3]))) {
       out += "/dev/null";
-      i += 3;
+      scan.skipTo(i + 3);
       wordStart = redirTarget = false;
       continue;
     }
@@ -178,7 +176,6 @@ void translate(const CommandText &line, std::string &out, bool shellQuotes, bool
       // A line feed outside quotes joins a line continued with "^" (and a
       // line feed in data would end the command for sh): one command.
       out += inData || c == '\n' ? ' ' : c;
-      ++i;
       wordStart = true;
       continue;
     }
@@ -188,7 +185,6 @@ void translate(const CommandText &line, std::string &out, bool shellQuotes, bool
       else if (!(c == '&' && afterRedirect)) redirTarget = false;
       if (c == '|' || c == ';' || c == '(' || (c == '&' && !afterRedirect)) commandNext = true;
       out += c;
-      ++i;
       wordStart = true;
       continue;
     }
@@ -198,13 +194,11 @@ void translate(const CommandText &line, std::string &out, bool shellQuotes, bool
     wordStart = redirTarget = commandNext = false;
     if (c == '\\') {
       out += '/';
-      ++i;
+      if (scan.length() > 1) scan.skipTo(i + 1);   // the byte after it is read on its own
       continue;
     }
     if (inData && shellQuotes && (commandWord || !plainForSh(static_cast<unsigned char>(c)))) out += '\\';
-    const int n = line.charLen(i);
-    appendChar(out, p, n, shellQuotes, false);
-    i += n;
+    appendChar(out, p, scan.length(), shellQuotes, false);
   }
 }
 
