@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/quoting.h"
+#include "foundation/lexer.h"
 #include "foundation/zuhash.h"
 
 namespace {
@@ -488,33 +488,12 @@ int ZuString::findLastOf(const char *s, const char *set, int start) {
 namespace {
 
 // The end of the word that starts at p: the first white space outside double
-// and single quotes, a multi-byte character taken whole.
+// and single quotes, as the one scanner reads them.
 int wordEnd(const char *t, int p, int len) {
-  bool quoted = false;
-  while (p < len) {
-    const int n = ZuEncoding::charLen(t + p, len - p);
-    if (n > 1) {
-      p += n;
-      continue;
-    }
-    if (quoted && t[p] == '\\' && p + 1 < len && (t[p + 1] == '"' || t[p + 1] == '\\')) {
-      p += 2;   // an escaped quote (or backslash) inside quotes ends nothing
-      continue;
-    }
-    if (t[p] == '"') {
-      quoted = !quoted;
-    } else if (!quoted && isWhite(t[p])) {
-      break;
-    } else if (!quoted && t[p] == '\'') {
-      const int span = singleQuoteSpan(t + p, len - p);
-      if (span > 0) {
-        p += span;
-        continue;
-      }
-    }
-    ++p;
-  }
-  return p;
+  LineScanner scan(t + p, len - p);
+  while (scan.next())
+    if (scan.kind() == LineScanner::Char && !scan.inDouble() && isWhite(scan.byte())) return p + scan.at();
+  return len;
 }
 
 int skipWhite(const char *t, int p, int len) {
@@ -590,27 +569,18 @@ int ZuString::splitTo(ZuString &first, ZuString &rest, const char *seps) const {
     rest.erase();
     return 0;
   }
-  bool quoted = false;
-  for (int p = 0; p < len;) {
-    const char c = t[p];
-    if (quoted && c == '\\' && p + 1 < len && (t[p + 1] == '"' || t[p + 1] == '\\')) {
-      p += 2;
-      continue;
-    }
-    if (c == '"') quoted = !quoted;
-    if (!quoted && c == '\'') {
-      const int n = singleQuoteSpan(t + p, len - p);
-      if (n > 0) {
-        p += n;
-        continue;
-      }
-    }
-    if (!quoted && c != '\0' && (nseps == 1 ? c == only : nseps > 1 && std::memchr(seps, c, nseps))) {
+  LineScanner scan(t, len);
+  while (scan.next()) {
+    // A separator stands outside quotes; a closing quote does too.
+    const bool closing = scan.kind() == LineScanner::Quote && scan.inDouble();
+    if (!closing && (!scan.plain() || scan.length() != 1)) continue;
+    const char c = scan.byte();
+    if (c != '\0' && (nseps == 1 ? c == only : nseps > 1 && std::memchr(seps, c, nseps))) {
+      const int p = scan.at();
       first.assign(t, p);
       rest.assign(t + p + 1, len - p - 1);
       return static_cast<signed char>(c);
     }
-    p += charWidth(t, p, len);
   }
   first = src;
   rest.erase();
