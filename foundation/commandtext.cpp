@@ -163,16 +163,18 @@ int CommandText::splitAt(const char *seps, CommandText &first, CommandText &rest
 }
 
 void CommandText::splitWords(std::vector<CommandText> &words) const {
-  const int len = length();
-  int pos = 0;
-  while (pos < len) {
-    int n = 0;
-    const int start = bytes_.nextWord(pos, n);
-    if (start < 0) {   // only blanks: one empty word, as splitTo gives
-      words.emplace_back();
-      break;
+  if (empty()) return;
+  const size_t before = words.size();
+  int start = -1;   // of the word being read
+  LineScanner scan(*this);
+  while (scan.next()) {
+    if (scan.kind() == LineScanner::Char && !scan.inDouble() && isWhite(scan.byte())) {
+      if (start >= 0) words.push_back(slice(start, scan.at()));
+      start = -1;
+    } else if (start < 0) {
+      start = scan.at();
     }
-    words.push_back(slice(start, pos));
-    while (pos < len && isWhite(chars()[pos])) ++pos;
   }
+  if (start >= 0) words.push_back(slice(start, length()));
+  if (words.size() == before) words.emplace_back();   // only blanks: one empty word, as splitTo gives
 }

@@ -88,7 +88,8 @@ class CommandText {
   void splitFirstWord(ZuString &word, CommandText &rest) const;
   // The same with the word keeping its spans.
   void splitFirstWord(CommandText &word, CommandText &rest) const;
-  // The words as ZuString::splitTo(ZuVector &) takes them, with their spans.
+  // The words as ZuString::splitTo(ZuVector &) takes them, but a value's
+  // quotes group nothing; with their spans.
   void splitWords(std::vector<CommandText> &words) const;
   // ZuString::splitTo at one of seps, for text with data: a separator is
   // typed and outside quotes (and back-quoted commands, when backquotes).

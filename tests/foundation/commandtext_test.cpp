@@ -95,6 +95,15 @@ TEST(CommandText, SplitsKeepTheSpans) {
     EXPECT_EQ(spans::show(word), c.word) << c.in;
     EXPECT_EQ(spans::show(rest), c.rest) << c.in;
   }
+  // Words: a value's blanks part them, its quotes group nothing.
+  std::vector<CommandText> words;
+  spans::parse("a «\"b c\"»'d e' \"f «g\"» h\"  ").splitWords(words);
+  std::vector<std::string> shown;
+  for (const CommandText &w : words) shown.push_back(spans::show(w));
+  EXPECT_EQ(shown, (std::vector<std::string>{"a", "«\"b»", "«c\"»'d e'", "\"f «g\"» h\""}));
+  words.clear();
+  CommandText("   ").splitWords(words);
+  EXPECT_EQ(words.size(), 1u);   // only blanks: one empty word, as splitTo gives
   struct Cut { const char *in; int sep; const char *first, *rest; };
   const Cut cuts[] = {
       {"print «a|b» | tr a b", '|', "print «a|b» ", " tr a b"},
