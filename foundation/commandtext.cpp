@@ -6,6 +6,22 @@
 #include "foundation/encoding.h"
 #include "foundation/lexer.h"
 
+void CommandText::Spans::reserve(int n) {
+  if (n <= cap_) return;
+  Span *block = new Span[static_cast<size_t>(n)];
+  std::copy(data_, data_ + size_, block);
+  if (data_ != inPlace_) delete[] data_;
+  data_ = block;
+  cap_ = n;
+}
+
+void CommandText::Spans::release() {
+  if (data_ != inPlace_) delete[] data_;
+  data_ = inPlace_;
+  cap_ = kInPlace;
+  size_ = 0;
+}
+
 bool CommandText::hasData() const {
   for (const Span &s : spans_)
     if (isData(s.origin)) return true;
@@ -40,7 +56,15 @@ void CommandText::append(const CommandText &other, int begin, int end) {
   end = std::min(end, other.length());
   if (end <= begin) return;
   const int shift = bytes_.length() - begin;
-  bytes_.append(other.chars() + begin, end - begin);
+  if (!empty()) {
+    bytes_.append(other.chars() + begin, end - begin);
+  } else if (begin == 0 && end == other.length()) {   // the whole text: shared
+    bytes_ = other.bytes_;
+    spans_ = other.spans_;
+    return;
+  } else {
+    bytes_.assign(other.chars() + begin, end - begin);
+  }
   if (other.spans_.empty()) return;
   for (size_t i = other.spanAfter(begin); i < other.spans_.size() && other.spans_[i].begin < end; ++i) {
     const Span &s = other.spans_[i];

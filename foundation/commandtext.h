@@ -5,6 +5,7 @@
 // the text ever stands for anything but itself.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,72 @@ class CommandText {
     int begin, end;
     Origin origin;
   };
+  // The spans of a text, in order. A line holds a value or two at most as a
+  // rule: those are kept in place, so that copying a text costs no block.
+  class Spans {
+   public:
+    Spans() = default;
+    Spans(const Spans &other) {
+      if (other.size_ > kInPlace) reserve(other.size_);
+      copyIn(other);
+    }
+    Spans(Spans &&other) noexcept { take(other); }
+    Spans &operator=(const Spans &other) {
+      if (this != &other) {
+        if (other.size_ > cap_) reserve(other.size_);
+        copyIn(other);
+      }
+      return *this;
+    }
+    Spans &operator=(Spans &&other) noexcept {
+      if (this != &other) {
+        if (data_ != inPlace_) release();
+        take(other);
+      }
+      return *this;
+    }
+    ~Spans() {
+      if (data_ != inPlace_) release();
+    }
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return static_cast<size_t>(size_); }
+    const Span *begin() const { return data_; }
+    const Span *end() const { return data_ + size_; }
+    const Span &operator[](size_t i) const { return data_[i]; }
+    Span &back() { return data_[size_ - 1]; }
+    const Span &back() const { return data_[size_ - 1]; }
+    void push_back(const Span &s) {
+      if (size_ == cap_) reserve(2 * cap_);
+      data_[size_++] = s;
+    }
+    void pop_back() { --size_; }
+    void clear() { size_ = 0; }
+
+   private:
+    static constexpr int kInPlace = 2;
+    void reserve(int n);
+    // other's spans, when they fit.
+    void copyIn(const Spans &other) {
+      for (int i = 0; i < other.size_; ++i) data_[i] = other.data_[i];
+      size_ = other.size_;
+    }
+    void take(Spans &other) {
+      if (other.data_ == other.inPlace_) {
+        copyIn(other);
+      } else {
+        data_ = other.data_;
+        cap_ = other.cap_;
+        size_ = other.size_;
+        other.data_ = other.inPlace_;
+        other.cap_ = kInPlace;
+      }
+      other.size_ = 0;
+    }
+    void release();   // the block given back
+    Span inPlace_[kInPlace];
+    Span *data_ = inPlace_;
+    int size_ = 0, cap_ = kInPlace;
+  };
 
   CommandText() = default;
   // Plain text is typed text.
@@ -35,13 +102,13 @@ class CommandText {
   CommandText(const char *typed) : bytes_(typed) {}       // NOLINT
   CommandText(const char *typed, int n) : bytes_(typed, n) {}
   // Bytes with spans of them (in order, inside the bytes).
-  CommandText(const ZuString &bytes, std::vector<Span> spans) : bytes_(bytes), spans_(std::move(spans)) {}
+  CommandText(const ZuString &bytes, Spans spans) : bytes_(bytes), spans_(std::move(spans)) {}
 
   const ZuString &bytes() const { return bytes_; }
   const char *chars() const { return bytes_.chars(); }
   int length() const { return bytes_.length(); }
   bool empty() const { return bytes_.empty(); }
-  const std::vector<Span> &spans() const { return spans_; }
+  const Spans &spans() const { return spans_; }
   // Some of the text is data.
   bool hasData() const;
 
@@ -100,5 +167,5 @@ class CommandText {
   // The index of the first span that ends after pos.
   size_t spanAfter(int pos) const;
   ZuString bytes_;
-  std::vector<Span> spans_;   // in order, none empty, none overlapping
+  Spans spans_;   // in order, none empty, none overlapping
 };

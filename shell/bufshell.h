@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "shell/shell.h"
 
@@ -12,7 +11,7 @@
 class DataStatement : public ZuString {
  public:
   explicit DataStatement(const CommandText &text) : ZuString(text.bytes()), spans(text.spans()) {}
-  std::vector<CommandText::Span> spans;
+  CommandText::Spans spans;
 };
 
 class BufferedShell : public TovdosShell {

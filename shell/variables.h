@@ -2,7 +2,6 @@
 // %*) and the modifiers .defined, .length and .split.
 #pragma once
 
-#include <vector>
 
 #include "foundation/commandtext.h"
 #include "foundation/zustring.h"
@@ -45,5 +44,5 @@ class VariableFilter : public ZuStrFilter {
   bool asData;
   bool singleQuotes;
   bool quoted = false;                  // inside the line's double quotes
-  std::vector<CommandText::Span> spans;   // the data of the run filtered last
+  CommandText::Spans spans;   // the data of the run filtered last
 };
