@@ -80,6 +80,33 @@ bool plainInWord(const char *p) {
   }
 }
 
+// Text that explode4internal gives back as it is: each typed byte begins
+// nothing (no quote, redirection, back-quote, folder or document), and the
+// rest is data. Most arguments are such text.
+bool passesAsIs(const CommandText &text) {
+  for (const CommandText::Span &span : text.spans())
+    if (!isData(span.origin)) return false;
+  const char *s = text.chars();
+  const int n = text.length();
+  for (int i = 0; i < n;) {
+    const int end = text.runEnd(i);
+    if (text.dataAt(i)) {
+      if (std::memchr(s + i, '\0', end - i)) return false;
+    } else {
+      for (; i < end; ++i) {
+        switch (s[i]) {
+          case '\0': case '"': case '\'': case '`': case '~': case '.': case '<': case '>':
+            return false;
+          default:
+            break;
+        }
+      }
+    }
+    i = end;
+  }
+  return true;
+}
+
 }  // namespace
 
 int isFolder(const char *p, int quoted, int atWordStart, int avail) {
@@ -226,6 +253,10 @@ int TovdosShell::explode4internal(const CommandText &args, CommandText &out, ZuS
     }
     setOut(pipe);
     if (both) setErr(new WriterClone(outSlot()));
+  }
+  if (passesAsIs(left)) {
+    out = left;
+    return 0;
   }
   out.erase();
   char previous = ' ';

@@ -186,7 +186,8 @@ void VariableFilter::expand(const CommandText &in, CommandText &out) {
       // A value expanded before (a one-line if's command) is not expanded again.
       out.append(in, i, end);
     } else {
-      const ZuString typed(in.chars() + i, end - i);
+      // A line typed whole is walked where it is.
+      const ZuString typed(i == 0 && end == in.length() ? in.bytes() : ZuString(in.chars() + i, end - i));
       ZuString piece;
       spans.clear();
       ZuString::Iter it(typed);
