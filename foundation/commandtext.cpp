@@ -132,13 +132,19 @@ void CommandText::splitFirstWord(CommandText &word, CommandText &rest) const {
   }
   // The word ends at a blank outside typed quotes; a value's quotes group
   // nothing.
-  int pos = length();
-  LineScanner scan(*this);
-  scan.skipTo(start);
-  while (scan.next()) {
-    if (scan.kind() == LineScanner::Char && !scan.inDouble() && isWhite(scan.byte())) {
-      pos = scan.at();
-      break;
+  // The string's own cut is the scanner's as long as it ends in the typed
+  // text before the first span: most first words.
+  int pos = start, n = 0;
+  bytes_.nextWord(pos, n);
+  if (!spans_.empty() && pos >= spans_[0].begin) {
+    pos = length();
+    LineScanner scan(*this);
+    scan.skipTo(start);
+    while (scan.next()) {
+      if (scan.kind() == LineScanner::Char && !scan.inDouble() && isWhite(scan.byte())) {
+        pos = scan.at();
+        break;
+      }
     }
   }
   word.erase();
