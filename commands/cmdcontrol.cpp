@@ -230,6 +230,10 @@ int condition(TovdosShell *shell, const CommandText &args, CommandText &rest) {
 // their lines may run as a command.
 void dropDocuments(TovdosShell &shell, const CommandText &command) {
   const char *s = command.chars();
+  if (!std::memchr(s, '<', command.length())) {   // no document to read
+    removeExtraDocuments();
+    return;
+  }
   LineScanner scan(command);
   int after = 0;   // past the last document's terminator
   while (scan.next()) {
@@ -264,11 +268,18 @@ int cmd_if(TovdosShell &shell, const CommandText &args) {
   }
   // rest keeps its spans: the command treats its values as the same
   // command on a line of its own does.
-  CommandText tail, first, after;
-  ZuString w2;
-  rest.splitFirstWord(w2, tail);
-  splitOperand(rest, first, after);
-  const bool block = typedIs(first, "then");   // a value "then" opens no block
+  // Only a rest that begins with "then" is worth cutting to see.
+  bool block = false;
+  CommandText tail;
+  const char *r0 = rest.chars();
+  while (isWhite(*r0)) ++r0;
+  if ((r0[0] | 0x20) == 't' && (r0[1] | 0x20) == 'h' && (r0[2] | 0x20) == 'e' && (r0[3] | 0x20) == 'n') {
+    CommandText first, after;
+    splitOperand(rest, first, after);
+    block = typedIs(first, "then");   // a value "then" opens no block
+    ZuString w2;
+    if (block) rest.splitFirstWord(w2, tail);
+  }
   if (outcome == 1) {
     if (!block) return shell.interpretNested(rest);
     shell.pushPrompt("then>");
