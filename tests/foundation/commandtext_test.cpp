@@ -88,6 +88,7 @@ TEST(CommandText, SplitsKeepTheSpans) {
       {"«\"a» b\" c", "«\"a»", "b\" c"},             // a value's quote groups nothing
       {"«'x y'» z", "«'x»", "«y'» z"},
       {"'a b'«c d»", "'a b'«c»", "«d»"},
+      {"'a «b'» c", "'a", "«b'» c"},                 // nor closes a typed one
   };
   for (const Case &c : cases) {
     CommandText word, rest;
@@ -118,5 +119,30 @@ TEST(CommandText, SplitsKeepTheSpans) {
     EXPECT_EQ(spans::parse(c.in).splitAt("|", first, rest), c.sep) << c.in;
     EXPECT_EQ(spans::show(first), c.first) << c.in;
     EXPECT_EQ(spans::show(rest), c.rest) << c.in;
+  }
+}
+
+// Copies, moves and assignments keep every span, however many a text holds.
+TEST(CommandText, CopiesKeepEverySpan) {
+  const char *const texts[] = {"plain", "a «b» c", "«a»‹b›", "«a» ‹b› ⟨c⟩", "«1»«2» «3» «4» «5» x"};
+  for (const char *text : texts) {
+    const CommandText t = spans::parse(text);
+    CommandText copy(t);
+    EXPECT_EQ(spans::show(copy), text);
+    CommandText assigned = spans::parse("«1» «2» «3» «4»");
+    assigned = t;
+    EXPECT_EQ(spans::show(assigned), text);
+    CommandText moved(std::move(copy));
+    EXPECT_EQ(spans::show(moved), text);
+    assigned = std::move(moved);
+    EXPECT_EQ(spans::show(assigned), text);
+    const CommandText &same = assigned;
+    assigned = same;
+    EXPECT_EQ(spans::show(assigned), text);
+    CommandText pieces;   // piece by piece onto an empty text
+    pieces.append(t, 0, 1);
+    pieces.append(t, 1, t.length());
+    EXPECT_EQ(spans::show(pieces), text);
+    EXPECT_EQ(spans::show(t.slice(0)), text);
   }
 }
