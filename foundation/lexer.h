@@ -14,13 +14,14 @@ class LineScanner {
   enum Kind { Char, Quote, Single, Backquoted };
 
   // Typed text.
-  LineScanner(const char *text, int length) : s(text), n(length) {}
+  LineScanner(const char *text, int length) : s(text), n(length), runEnd_(length) {}
   // Text with spans: a value's quotes are characters of the value, and no
   // character crosses the end of a span. backquotes: back-quotes are on, and
   // a back-quoted command (closed on its line) is one piece, inside double
   // quotes too.
   explicit LineScanner(const CommandText &text, bool backquotes = false)
-      : s(text.chars()), n(text.length()), spans(&text), backquotes_(backquotes) {}
+      : s(text.chars()), n(text.length()), spans(&text), backquotes_(backquotes),
+        runEnd_(text.spans().empty() ? n : 0) {}   // typed text alone is one run
   // Steps to the next piece: a character, a double quote, a whole
   // single-quoted span or back-quoted command. False at the end.
   bool next() {
