@@ -490,6 +490,12 @@ namespace {
 // The end of the word that starts at p: the first white space outside double
 // and single quotes, as the one scanner reads them.
 int wordEnd(const char *t, int p, int len) {
+  // Most of a word: single bytes that begin no quote and end nothing. The
+  // scanner takes over, in the same state, at the first other byte.
+  for (; p < len; ++p) {
+    const unsigned char u = static_cast<unsigned char>(t[p]);
+    if (u >= 0x80 || u == '"' || u == '\'' || u == '\\' || u == '`' || isWhite(u)) break;
+  }
   LineScanner scan(t + p, len - p);
   while (scan.next())
     if (scan.kind() == LineScanner::Char && !scan.inDouble() && isWhite(scan.byte())) return p + scan.at();
