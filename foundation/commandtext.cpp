@@ -117,43 +117,49 @@ void CommandText::trim() {
   *this = slice(begin, end);
 }
 
+void CommandText::firstWordAt(int &start, int &end, int &from, int &to) const {
+  const int len = length();
+  start = 0;
+  while (start < len && isWhite(chars()[start])) ++start;
+  if (start >= len) {
+    start = end = from = to = len;
+    return;
+  }
+  // The word ends at a blank outside typed quotes; a value's quotes group
+  // nothing. The string's own cut is the scanner's as long as it ends in
+  // the typed text before the first span: most first words.
+  int n = 0;
+  end = start;
+  bytes_.nextWord(end, n);
+  if (!spans_.empty() && end >= spans_[0].begin) {
+    end = len;
+    LineScanner scan(*this);
+    scan.skipTo(start);
+    while (scan.next()) {
+      if (scan.kind() == LineScanner::Char && !scan.inDouble() && isWhite(scan.byte())) {
+        end = scan.at();
+        break;
+      }
+    }
+  }
+  // The rest without the blanks before it, and without typed ones after it.
+  from = end;
+  to = len;
+  while (from < to && isWhite(chars()[from])) ++from;
+  while (to > from && isWhite(chars()[to - 1]) && !dataAt(to - 1)) --to;
+}
+
 void CommandText::splitFirstWord(CommandText &word, CommandText &rest) const {
   if (&word == this || &rest == this) {
     const CommandText src(*this);
     src.splitFirstWord(word, rest);
     return;
   }
-  int start = 0;
-  while (start < length() && isWhite(chars()[start])) ++start;
-  if (start >= length()) {
-    word.erase();
-    rest.erase();
-    return;
-  }
-  // The word ends at a blank outside typed quotes; a value's quotes group
-  // nothing.
-  // The string's own cut is the scanner's as long as it ends in the typed
-  // text before the first span: most first words.
-  int pos = start, n = 0;
-  bytes_.nextWord(pos, n);
-  if (!spans_.empty() && pos >= spans_[0].begin) {
-    pos = length();
-    LineScanner scan(*this);
-    scan.skipTo(start);
-    while (scan.next()) {
-      if (scan.kind() == LineScanner::Char && !scan.inDouble() && isWhite(scan.byte())) {
-        pos = scan.at();
-        break;
-      }
-    }
-  }
+  int start, end, from, to;
+  firstWordAt(start, end, from, to);
   word.erase();
-  word.append(*this, start, pos);
+  word.append(*this, start, end);
   rest.erase();
-  // The rest without the blanks before it, and without typed ones after it.
-  int from = pos, to = length();
-  while (from < to && isWhite(chars()[from])) ++from;
-  while (to > from && isWhite(chars()[to - 1]) && !dataAt(to - 1)) --to;
   rest.append(*this, from, to);
 }
 

@@ -155,6 +155,9 @@ class CommandText {
   void splitFirstWord(ZuString &word, CommandText &rest) const;
   // The same with the word keeping its spans.
   void splitFirstWord(CommandText &word, CommandText &rest) const;
+  // Where those two lie: the word start .. end, the rest from .. to (all
+  // the length when there is no word).
+  void firstWordAt(int &start, int &end, int &from, int &to) const;
   // The words as ZuString::splitTo(ZuVector &) takes them, but a value's
   // quotes group nothing; with their spans.
   void splitWords(std::vector<CommandText> &words) const;

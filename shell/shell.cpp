@@ -341,13 +341,16 @@ bool TovdosShell::associate(const ZuString &word, const ZuString &key, const Com
 }
 
 void TovdosShell::rebuildSegment(const CommandText &segment, CommandText &out) {
-  CommandText first, args;
-  segment.splitFirstWord(first, args);
+  // The arguments go to out straight from the segment, unless an alias or
+  // an interpreter takes them.
+  int start, end, from, to;
+  segment.firstWordAt(start, end, from, to);
+  const CommandText first(segment.slice(start, end));
   // A value as the command word is data: no alias, association or slashes.
   if (first.hasData()) {
     out.append(first);
     out << ' ';
-    out.append(args);
+    out.append(segment, from, to);
     return;
   }
   ZuString word(first.bytes());
@@ -355,16 +358,18 @@ void TovdosShell::rebuildSegment(const CommandText &segment, CommandText &out) {
   ZuString key(word);
   key.downcase();
   if (const ZuString *text = aliases.getString(key.chars())) {
+    const CommandText args(segment.slice(from, to));
     std::vector<CommandText> argv;
     argv.emplace_back(word);
     args.splitWords(argv);
     expandAliasMacros(*text, argv, args, out);
     return;
   }
-  if (associate(word, key, args, out)) return;
+  // Only a word with an extension has an interpreter.
+  if (key.findOf(".") >= 0 && associate(word, key, segment.slice(from, to), out)) return;
   out.appendTyped(word);
   out << ' ';
-  out.append(args);
+  out.append(segment, from, to);
 }
 
 int TovdosShell::rebuild(const CommandText &piece, CommandText &rebuilt) {
