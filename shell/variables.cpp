@@ -2,7 +2,7 @@
 // environment; the running shell supplies the positional arguments.
 #include "shell/variables.h"
 
-#include "foundation/quoting.h"
+#include "foundation/lexer.h"
 #include "foundation/zuhash.h"
 #include "shell/shell.h"
 
@@ -13,23 +13,15 @@ bool isAlnum(unsigned short c) {
   return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The current character of it, as the bytes it stands for.
-void copyCurrent(const ZuString::Iter &it, ZuString &out) {
-  out.append(it.string().chars() + it.start(), it.position() - it.start());
-}
-
-// Collects characters up to the stop character; true when it was met (and
-// stepped over), false at the end of the text (typed text ends before a
-// value).
-bool collectTo(ZuString::Iter &it, unsigned short stop, ZuString &name) {
-  for (; !it.atEnd(); ++it) {
-    if (*it == stop) {
-      ++it;
-      return true;
-    }
-    copyCurrent(it, name);
-  }
-  return false;
+// The name at j of text, up to stop (a character of its own) or end:
+// true when stop was met; j goes past it.
+bool collectTo(const CommandText &text, int &j, int end, char stop, ZuString &name) {
+  const int from = j;
+  while (j < end && text.chars()[j] != stop) j += text.charLen(j);
+  name.assign(text.chars() + from, j - from);
+  if (j >= end) return false;
+  ++j;
+  return true;
 }
 
 // Elements between ";" joined by blanks, each holding white space quoted.
@@ -108,29 +100,27 @@ int VariableFilter::appendValue(const ZuString &name, ZuString &out) {
   return 0;
 }
 
-void VariableFilter::cnv_digit(ZuString::Iter &it, ZuString &out) {
-  ZuString digits;
+void VariableFilter::argumentNumbered(const CommandText &text, int &j, int end, ZuString &out) {
+  const char *s = text.chars();
+  const int from = j;
   int n = 0;
-  for (; isDigit(*it); ++it) {
-    digits += static_cast<char>(*it);
-    // A number past any argument list stays past it without overflowing.
-    if (n < 100000000) n = n * 10 + (*it - '0');
-  }
+  for (; j < end && isDigit(s[j]); ++j)
+    if (n < 100000000) n = n * 10 + (s[j] - '0');   // a number past any argument list stays past it
   if (const ZuString *arg = shell.argv(n)) {
     appendArgument(*arg, out);
   } else {
-    out << '%' << digits;
+    out += '%';
+    out.append(s + from, j - from);
   }
 }
 
-void VariableFilter::cnv_asterisk(ZuString::Iter &it, ZuString &out) {
+void VariableFilter::allArguments(ZuString &out) {
   for (int n = 1; n < shell.argc(); ++n) {
     if (const ZuString *arg = shell.argv(n)) {
       appendArgument(*arg, out);
       out << ' ';
     }
   }
-  ++it;   // the "*"
 }
 
 void VariableFilter::appendData(ZuString &out, Origin origin, const char *text, int n) {
@@ -178,24 +168,11 @@ int VariableFilter::expandName(const ZuString &name, ZuString &out) {
 }
 
 void VariableFilter::expand(const CommandText &in, CommandText &out) {
-  out.erase();
-  quoted = false;
-  for (int i = 0; i < in.length();) {
-    const int end = in.runEnd(i);
-    if (in.dataAt(i)) {
-      // A value expanded before (a one-line if's command) is not expanded again.
-      out.append(in, i, end);
-    } else {
-      // A line typed whole is walked where it is.
-      const ZuString typed(i == 0 && end == in.length() ? in.bytes() : ZuString(in.chars() + i, end - i));
-      ZuString piece;
-      spans.clear();
-      ZuString::Iter it(typed);
-      filterRun(it, piece);
-      out.append(CommandText(piece, spans));
-    }
-    i = end;
-  }
+  ZuString bytes;
+  bytes.keep(in.length());   // one block: every command line with a variable comes here
+  spans.clear();
+  walk(in, bytes);
+  out = CommandText(bytes, spans);
 }
 
 bool VariableFilter::applies(const ZuString &text) {
@@ -208,96 +185,85 @@ bool VariableFilter::applies(const ZuString &text) {
 }
 
 void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
-  quoted = false;
+  const ZuString &text = it.string();
   spans.clear();
-  filterRun(it, out);
+  walk(CommandText(text.chars() + it.start(), text.length() - it.start()), out);
 }
 
-void VariableFilter::filterRun(ZuString::Iter &it, ZuString &out) {
-  while (!it.atEnd()) {
-    const unsigned short c = *it;
-    if (c == '\\' && quoted) {
-      // An escaped quote or backslash inside quotes ends nothing.
-      out += '\\';
-      ++it;
-      if (!it.atEnd() && (*it == '"' || *it == '\\')) {
-        out += static_cast<char>(*it);
-        ++it;
-      }
+void VariableFilter::walk(const CommandText &in, ZuString &out) {
+  const char *const s = in.chars();
+  LineScanner scan(in);
+  while (scan.next()) {
+    const int at = scan.at();
+    const char c = s[at];
+    if (scan.inData()) {
+      // A value expanded before (a one-line if's command) is not expanded again.
+      const int end = scan.runEnd();
+      appendData(out, scan.origin(), s + at, end - at);
+      scan.skipTo(end);
       continue;
     }
-    if (c == '"') {
-      quoted = !quoted;
-      out += '"';
-      ++it;
+    if (c == '\0') break;   // the text ends there
+    if (scan.kind() == LineScanner::Single && !singleQuotes) {
+      out += c;   // a document's single quotes are text
+      scan.skipTo(at + 1);
       continue;
     }
-    if (c == '\'' && !quoted && singleQuotes) {
-      const ZuString &text = it.string();
-      const int from = it.start();
-      const int n = singleQuoteSpan(text.chars() + from, text.length() - from);
-      if (n > 0) {
-        out.append(text.chars() + from, n);
-        while (!it.atEnd() && it.start() < from + n) ++it;
-        continue;
-      }
-    }
-    if (c == '%') {
-      ++it;
-      const unsigned short d = *it;
+    const int end = scan.runEnd();
+    int j = at + 1;
+    if (c == '%' && scan.kind() == LineScanner::Char) {
+      const char d = j < end ? s[j] : '\0';
       if (isDigit(d)) {
-        cnv_digit(it, out);
+        argumentNumbered(in, j, end, out);
       } else if (d == '*') {
-        cnv_asterisk(it, out);
+        allArguments(out);
+        ++j;
       } else if (d == '%') {
         out += '%';
-        ++it;
+        ++j;
       } else {
         ZuString name;
-        const bool closed = collectTo(it, '%', name);
+        const bool closed = collectTo(in, j, end, '%', name);
         if (name.empty() || expandName(name, out) != 0) {
           out << '%' << name;
           if (closed) out += '%';
         }
       }
+      scan.skipTo(j);
       continue;
     }
-    if (c == '$' && !quoted) {
-      ++it;
-      const unsigned short d = *it;
+    if (c == '$' && scan.kind() == LineScanner::Char && !scan.inDouble()) {
+      const char d = j < end ? s[j] : '\0';
       if (isDigit(d)) {
-        cnv_digit(it, out);
+        argumentNumbered(in, j, end, out);
       } else if (d == '$') {
         out += '$';
-        ++it;
+        ++j;
       } else if (d == '*') {
-        cnv_asterisk(it, out);
+        allArguments(out);
+        ++j;
       } else if (d == '?') {
         out.addValueOf(shell.exitStatus());
-        ++it;
+        ++j;
       } else if (d == '{') {
-        ++it;
+        ++j;
         ZuString name;
-        const bool closed = collectTo(it, '}', name);
+        const bool closed = collectTo(in, j, end, '}', name);
         if (name.empty() || expandName(name, out) != 0) {
           out << "${" << name;
           if (closed) out += '}';
         }
       } else {
-        ZuString name;
-        for (; isAlnum(*it); ++it) name += static_cast<char>(*it);
-        if (name.empty() || expandName(name, out) != 0) {
-          out << '$' << name;
-        }
+        const int from = j;
+        while (j < end && isAlnum(static_cast<unsigned char>(s[j]))) ++j;
+        const ZuString name(s + from, j - from);
+        if (name.empty() || expandName(name, out) != 0) out << '$' << name;
       }
+      scan.skipTo(j);
       continue;
     }
-    // Plain characters up to the next one that matters, in one piece.
-    const int from = it.start();
-    do {
-      ++it;
-    } while (!it.atEnd() && *it != '"' && *it != '%' && *it != '\'' && (*it != '$' || quoted) &&
-             (*it != '\\' || !quoted));
-    out.append(it.string().chars() + from, it.start() - from);
+    // A quote, a single-quoted span, an escaped quote or backslash inside
+    // quotes, any other character: as it is.
+    out.append(s + at, scan.length());
   }
 }

@@ -25,8 +25,6 @@ class VariableFilter : public ZuStrFilter {
   static bool applies(const ZuString &text);
   // 0 and value set when name (with its modifier) is defined, else 1.
   int lookup(ZuString &name, ZuString &value);
-  void cnv_digit(ZuString::Iter &it, ZuString &out);
-  void cnv_asterisk(ZuString::Iter &it, ZuString &out);
 
  private:
   // lookup's work: the value appended to out (0), or out left as it is (1).
@@ -35,14 +33,19 @@ class VariableFilter : public ZuStrFilter {
   void appendArgument(const ZuString &arg, ZuString &out);
   // n bytes of text appended to out as data of origin.
   void appendData(ZuString &out, Origin origin, const char *text, int n);
-  // filter over one run of typed text; the state of double quotes goes on.
-  void filterRun(ZuString::Iter &it, ZuString &out);
+  // The expansion of in appended to out, its data noted in spans: the one
+  // scanner tells quotes and single-quoted spans.
+  void walk(const CommandText &in, ZuString &out);
+  // %N or $N at j (the digits, up to end): the argument, or the text as it
+  // is when there is none; j goes past the digits.
+  void argumentNumbered(const CommandText &text, int &j, int end, ZuString &out);
+  // %* and $*: the arguments, each followed by a blank.
+  void allArguments(ZuString &out);
   // The value of the variable name appended to out, as data when asData:
   // 0, or -1 when there is none.
   int expandName(const ZuString &name, ZuString &out);
   TovdosShell &shell;
   bool asData;
   bool singleQuotes;
-  bool quoted = false;                  // inside the line's double quotes
-  CommandText::Spans spans;   // the data of the run filtered last
+  CommandText::Spans spans;   // the data of the text expanded last
 };

@@ -7,6 +7,7 @@
 
 #include "foundation/zuhash.h"
 #include "tests/foundation/spans.h"
+#include "tests/foundation/textmode.h"
 #include "tests/shell/testshell.h"
 
 namespace {
@@ -155,4 +156,19 @@ TEST_F(Variables, ValuesAsDataAndSingleQuotes) {
     EXPECT_EQ(spans::show(out), c.out) << c.in;
   }
   EXPECT_EQ(expand(script, "'%foo%' %foo%"), "'%foo%' bar");
+}
+
+// A name ends at its closing character, never at a trail byte that equals it.
+TEST_F(Variables, NamesEndOnCharacters) {
+  TestShell shell;
+  properties.put("a\x81}b", new ZuString("sj"));
+  {
+    TextMode m(ZuCodeset::sjis);
+    EXPECT_EQ(expand(shell, "${a\x81}b} [${a\x81}]"), "sj [${a\x81}]");
+  }
+  {
+    TextMode m(ZuCodeset::utf8);
+    EXPECT_EQ(expand(shell, "${a\x81}b}"), "${a\x81}b}");   // 0x81 is no lead byte there
+  }
+  properties.remove("a\x81}b");
 }
