@@ -354,7 +354,8 @@ void TovdosShell::rebuildSegment(const CommandText &segment, CommandText &out) {
     return;
   }
   ZuString word(first.bytes());
-  if (word.findOf("'") < 0) word.slash2yen();   // single-quoted text stays as written
+  // single-quoted text stays as written (a quote is no byte of another character)
+  if (!std::memchr(word.chars(), '\'', word.length())) word.slash2yen();
   ZuString key(word);
   key.downcase();
   if (const ZuString *text = aliases.getString(key.chars())) {
@@ -366,7 +367,7 @@ void TovdosShell::rebuildSegment(const CommandText &segment, CommandText &out) {
     return;
   }
   // Only a word with an extension has an interpreter.
-  if (key.findOf(".") >= 0 && associate(word, key, segment.slice(from, to), out)) return;
+  if (std::memchr(key.chars(), '.', key.length()) && associate(word, key, segment.slice(from, to), out)) return;
   out.appendTyped(word);
   out << ' ';
   out.append(segment, from, to);
@@ -455,10 +456,11 @@ int TovdosShell::interpret2(const CommandText &text) {
     expand.expand(text, line);
   }
   {
-    CommandText first;
-    line.splitFirstWord(first, args);
-    word = first.bytes();
-    if (word.lastchar() == '{' && !first.dataAt(first.length() - 1)) {
+    int start, end, from, to;
+    line.firstWordAt(start, end, from, to);
+    word.assign(line.chars() + start, end - start);
+    args = line.slice(from, to);
+    if (word.lastchar() == '{' && !line.dataAt(end - 1)) {
       sub_brace_start(*this, word, args);
       return 0;
     }
