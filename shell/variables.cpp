@@ -192,10 +192,19 @@ void VariableFilter::filter(ZuString::Iter &it, ZuString &out) {
 
 void VariableFilter::walk(const CommandText &in, ZuString &out) {
   const char *const s = in.chars();
+  // Text passed on as it is waits here, to go out in one piece.
+  int keptFrom = 0, keptTo = 0;
+  const auto flush = [&] {
+    if (keptTo > keptFrom) out.append(s + keptFrom, keptTo - keptFrom);
+    keptFrom = keptTo = 0;
+  };
   LineScanner scan(in);
   while (scan.next()) {
     const int at = scan.at();
     const char c = s[at];
+    const bool single = scan.kind() == LineScanner::Single && !singleQuotes;
+    if (scan.inData() || c == '\0' || single || ((c == '%' || c == '$') && scan.kind() == LineScanner::Char))
+      flush();
     if (scan.inData()) {
       // A value expanded before (a one-line if's command) is not expanded again.
       const int end = scan.runEnd();
@@ -263,7 +272,21 @@ void VariableFilter::walk(const CommandText &in, ZuString &out) {
       continue;
     }
     // A quote, a single-quoted span, an escaped quote or backslash inside
-    // quotes, any other character: as it is.
-    out.append(s + at, scan.length());
+    // quotes, any other character: as it is, with the single bytes after it
+    // that begin nothing.
+    int to = at + scan.length();
+    const int runEnd = scan.runEnd();
+    while (to < runEnd) {
+      const unsigned char u = static_cast<unsigned char>(s[to]);
+      if (u >= 0x80 || u == '%' || u == '$' || u == '"' || u == '\'' || u == '\\' || u == '`' || u == '\0') break;
+      ++to;
+    }
+    if (to > at + scan.length()) scan.skipTo(to);
+    if (keptTo != at) {
+      flush();
+      keptFrom = at;
+    }
+    keptTo = to;
   }
+  flush();
 }
