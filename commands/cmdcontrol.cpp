@@ -95,8 +95,11 @@ void splitOperand(const CommandText &text, CommandText &word, CommandText &rest)
     }
   }
   word = src.slice(start, end);
-  rest = src.slice(end);
-  rest.trim();
+  // The rest trimmed as trim does it, in one cut.
+  int from = end, to = n;
+  while (from < to && isWhite(t[from])) ++from;
+  while (to > from && isWhite(t[to - 1]) && !src.dataAt(to - 1)) --to;
+  rest = src.slice(from, to);
 }
 
 // A keyword or operator of a condition: typed, never from a value.
