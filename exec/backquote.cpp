@@ -10,6 +10,7 @@
 
 #include "exec/shell4.h"
 #include "foundation/commandtext.h"
+#include "foundation/lexer.h"
 #include "foundation/quoting.h"
 #include "fs/zudir.h"
 #include "platform/host.h"
@@ -141,45 +142,36 @@ struct Fork {
   bool overflow = false;
 };
 
-int charWidth(const char *w, size_t i, size_t n) { return ZuEncoding::charLen(w + i, static_cast<int>(n - i)); }
-
-// Bytes to step at w[i]: single-quoted text whole, an escaped quote (or
-// backslash) inside quotes as one, else one character.
-int quotedSpan(const char *w, size_t i, size_t n, bool quoted) {
-  if (quoted && w[i] == '\\' && i + 1 < n && (w[i + 1] == '"' || w[i + 1] == '\\')) return 2;
-  const int single = !quoted && w[i] == '\'' ? singleQuoteSpan(w + i, static_cast<int>(n - i)) : 0;
-  return single > 0 ? single : charWidth(w, i, n);
-}
+// A brace, a comma: syntax of the word, outside every quote.
+bool plainIs(const LineScanner &scan, char c) { return scan.kind() == LineScanner::Char && !scan.inDouble() && scan.byte() == c; }
 
 // Appends the expansion of word w (n bytes) to f.out; the result as strfork's.
 int forkInto(const char *w, size_t n, Fork &f, int depth) {
-  bool quoted = false;
-  size_t i = 0;
-  while (i < n) {
-    if (w[i] == '"') quoted = !quoted;
-    else if (!quoted && w[i] == '{') break;
-    i += quotedSpan(w, i, n, quoted);
-  }
-  if (i >= n) {
+  LineScanner scan(w, static_cast<int>(n));
+  bool found = false;
+  while (scan.next())
+    if (plainIs(scan, '{')) {
+      found = true;
+      break;
+    }
+  if (!found) {
     f.out.append(w, n);
     return 0;
   }
-  const size_t open = i;   // the prefix is w[0, open)
+  const size_t open = scan.at();   // the prefix is w[0, open)
   struct Range {
     size_t from, length;
   };
   std::vector<Range> alternatives;
   size_t current = open + 1;
   size_t suffix = 0;
-  for (i = open + 1;; i += quotedSpan(w, i, n, quoted)) {
-    if (i >= n) {
+  for (;;) {
+    if (!scan.next()) {
       f.out.append(w, n);
       return -1;
     }
-    const char c = w[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (!quoted && c == '}') {
+    const size_t i = scan.at();
+    if (plainIs(scan, '}')) {
       if (alternatives.empty()) {
         f.out.append(w, n);
         return 1;
@@ -187,7 +179,8 @@ int forkInto(const char *w, size_t n, Fork &f, int depth) {
       alternatives.push_back({current, i - current});
       suffix = i + 1;
       break;
-    } else if (!quoted && c == ',') {
+    }
+    if (plainIs(scan, ',')) {
       alternatives.push_back({current, i - current});
       current = i + 1;
     }
