@@ -353,36 +353,36 @@ ZuString GetLine::current_word(int &start, int &len) {
     if (buffer.attrs[i] == 2) return false;
     return c != 0 && std::memchr(seps.chars(), c, seps.length()) != nullptr;
   };
-  // A single quote with a partner on the line quotes up to it, as the
-  // shell reads the line (completion writes such spans).
-  auto partner = [&](int i) {
-    for (int k = i + 1; k < buffer.len; ++k)
-      if (buffer.attrs[k] == 0 && buffer.chars[k] == '\'') return k;
-    return -1;
-  };
-  auto single = [&](int i) { return buffer.attrs[i] == 0; };
-  int i = 0;
-  bool quoted = false;
-  start = 0;
-  for (;;) {
-    while (i < pos && isSep(i)) ++i;
-    start = i;
-    while (i < pos && (quoted || !isSep(i))) {
-      // Inside quotes \" is a quote that ends nothing (\\ a backslash).
-      if (quoted && i + 1 < pos && single(i) && single(i + 1) && buffer.chars[i] == '\\' &&
-          (buffer.chars[i + 1] == '"' || buffer.chars[i + 1] == '\\')) {
-        i += 2;
-        continue;
-      }
-      if (single(i) && buffer.chars[i] == '"') quoted = !quoted;
-      if (const int k = !quoted && buffer.attrs[i] == 0 && buffer.chars[i] == '\'' ? partner(i) : -1; k > 0) {
-        i = k + 1 < pos ? k + 1 : pos;
-        continue;
-      }
-      ++i;
-    }
-    if (i >= pos) break;
+  // Quotes, escaped quotes and single-quoted spans as the shell reads the
+  // line: the scanner walks a copy with one byte a cell, where a cell that
+  // is no single-byte character (or a line feed, which pairs no quote here)
+  // stands as a letter.
+  std::string cells(buffer.len, 'a');
+  for (int k = 0; k < buffer.len; ++k) {
+    const unsigned char c = static_cast<unsigned char>(buffer.chars[k]);
+    if (buffer.attrs[k] == 0 && c != 0 && c != '\n' && c < 0x80) cells[k] = static_cast<char>(c);
   }
+  start = 0;
+  bool inWord = false;
+  int base = 0;   // where the scanner started
+  LineScanner scan(cells.data(), buffer.len);
+  while (scan.next() && base + scan.at() < pos) {
+    const int i = base + scan.at();
+    // Outside quotes a separator ends the word, a quote the property names too.
+    if (!scan.inDouble() && isSep(i)) {
+      inWord = false;
+      if (scan.kind() != LineScanner::Char) {   // it quotes nothing: go on after it, outside quotes
+        base = i + 1;
+        scan = LineScanner(cells.data() + base, buffer.len - base);
+      }
+      continue;
+    }
+    if (!inWord) {
+      start = i;
+      inWord = true;
+    }
+  }
+  if (!inWord) start = pos;
   len = pos - start;
   ZuString word;
   if (buffer.chars) buffer.decode(start, len, word);

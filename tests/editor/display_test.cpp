@@ -233,6 +233,34 @@ TEST(CurrentWord, UncompleteCharsSeparateToo) {
   EXPECT_STREQ(ed.current_word(start, len).chars(), "\"a=b");
 }
 
+// A quote that the property names separates outside quotes and opens
+// nothing; inside double quotes nothing separates.
+TEST(CurrentWord, QuotesAsUncompleteChars) {
+  UncompleteChar u("\"'");
+  struct Case { const char *text; int start; };
+  const Case cases[] = {
+      {"cat x\"a b", 8},
+      {"cat x\"ab", 6},
+      {"cat x'a b'c", 10},
+      {"cat x'ab'", 9},
+  };
+  for (const Case &c : cases) {
+    ScriptedLine ed;
+    ed.begin();
+    ed.type(c.text);
+    int start = -1, len = -1;
+    ed.current_word(start, len);
+    EXPECT_EQ(start, c.start) << c.text;
+  }
+  UncompleteChar apostrophe("'");
+  ScriptedLine ed;
+  ed.begin();
+  ed.type("cat \"x'a b");
+  int start = -1, len = -1;
+  ed.current_word(start, len);
+  EXPECT_EQ(start, 4);
+}
+
 // Inside quotes \" is a quote that ends nothing and \\ stays whole, in both
 // encodings; the trail byte "\" of a Shift-JIS character escapes nothing.
 TEST(CurrentWord, EscapedQuoteInBothEncodings) {
