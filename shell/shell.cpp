@@ -475,37 +475,34 @@ int TovdosShell::interpret2(const CommandText &text) {
     builtin = static_cast<const TovdosCommand *>(command.get("__kill__"));
   if (builtin) {
     lastResult = 0;
-    ZuString expanded, inputFile;
-    if (builtin->textHandler) {
-      // if and else: the arguments as written, their values still data.
-      const int r = builtin->textHandler(*this, args);
+    // What a built-in leaves behind goes, whether it ran or not.
+    const auto cleanUp = [&] {
+      resetStreams();
+      removeHereDocument();
+    };
+    const auto finished = [&](int r) {
       finishPipe(*this);
       if (outputLost(*this) || outOfMemorySince(failures)) fail();
-      resetStreams();
-      removeHereDocument();
+      cleanUp();
       return r != 0 ? -1 : 0;
-    }
-    if (explode4internal(args, expanded, builtin->readsInput ? &inputFile : nullptr) != 0 ||
-        outOfMemorySince(failures)) {
+    };
+    const auto notRun = [&] {
       fail();
-      resetStreams();
-      removeHereDocument();
+      cleanUp();
       return 0;
-    }
+    };
+    // if and else: the arguments as written, their values still data.
+    if (builtin->textHandler) return finished(builtin->textHandler(*this, args));
+    ZuString expanded, inputFile;
+    if (explode4internal(args, expanded, builtin->readsInput ? &inputFile : nullptr) != 0 ||
+        outOfMemorySince(failures))
+      return notRun();
     Redirect input(0);
     if (!inputFile.empty() && input.switchTo(inputFile, "r") < 0) {
       conErr << inputFile << ": can't open.\n";
-      fail();
-      resetStreams();
-      removeHereDocument();
-      return 0;
+      return notRun();
     }
-    const int r = builtin->handler(*this, expanded);
-    finishPipe(*this);
-    if (outputLost(*this) || outOfMemorySince(failures)) fail();
-    resetStreams();
-    removeHereDocument();
-    return r != 0 ? -1 : 0;
+    return finished(builtin->handler(*this, expanded));
   }
 
   if (BufferedShell *sub = dynamic_cast<BufferedShell *>(functions.get(key))) {

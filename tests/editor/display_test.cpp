@@ -233,6 +233,16 @@ TEST(CurrentWord, UncompleteCharsSeparateToo) {
   EXPECT_STREQ(ed.current_word(start, len).chars(), "\"a=b");
 }
 
+// Where the current word starts after typing text.
+int wordStartAfter(const char *text) {
+  ScriptedLine ed;
+  ed.begin();
+  ed.type(text);
+  int start = -1, len = -1;
+  ed.current_word(start, len);
+  return start;
+}
+
 // A quote that the property names separates outside quotes and opens
 // nothing; inside double quotes nothing separates.
 TEST(CurrentWord, QuotesAsUncompleteChars) {
@@ -244,21 +254,9 @@ TEST(CurrentWord, QuotesAsUncompleteChars) {
       {"cat x'a b'c", 10},
       {"cat x'ab'", 9},
   };
-  for (const Case &c : cases) {
-    ScriptedLine ed;
-    ed.begin();
-    ed.type(c.text);
-    int start = -1, len = -1;
-    ed.current_word(start, len);
-    EXPECT_EQ(start, c.start) << c.text;
-  }
+  for (const Case &c : cases) EXPECT_EQ(wordStartAfter(c.text), c.start) << c.text;
   UncompleteChar apostrophe("'");
-  ScriptedLine ed;
-  ed.begin();
-  ed.type("cat \"x'a b");
-  int start = -1, len = -1;
-  ed.current_word(start, len);
-  EXPECT_EQ(start, 4);
+  EXPECT_EQ(wordStartAfter("cat \"x'a b"), 4);
 }
 
 // Inside quotes \" is a quote that ends nothing and \\ stays whole, in both
@@ -272,14 +270,7 @@ TEST(CurrentWord, EscapedQuoteInBothEncodings) {
   };
   for (const ZuCodeset m : {ZuCodeset::sjis, ZuCodeset::utf8}) {
     ZuEncoding::setMode(m);
-    for (const Case &c : cases) {
-      ScriptedLine ed;
-      ed.begin();
-      ed.type(c.text);
-      int start = -1, len = -1;
-      ed.current_word(start, len);
-      EXPECT_EQ(start, c.start) << c.text;
-    }
+    for (const Case &c : cases) EXPECT_EQ(wordStartAfter(c.text), c.start) << c.text;
   }
   ZuEncoding::setMode(ZuCodeset::sjis);
   ScriptedLine ed;
