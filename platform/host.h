@@ -346,7 +346,7 @@ std::vector<JobView> jobList();
 std::vector<JobView> jobNotices();
 // The number of the job "N", "%N", "%+", "%%", "%-" or "" (the current
 // one) names, or -1.
-int jobFind(const char *spec);
+int jobFind(const char *which);
 // The text of job `number`: false when there is no such job.
 bool jobText(int number, std::string &line);
 // Continues a job in the foreground and waits until it ends or stops: its

@@ -375,8 +375,8 @@ void forgetDone() {
   }
 }
 
-int jobFind(const char *spec) {
-  const char *s = spec ? spec : "";
+int jobFind(const char *which) {
+  const char *s = which ? which : "";
   if (*s == '%') ++s;
   int wanted = 0;   // 0: the current job, -1: the one before
   if (!*s || ((*s == '+' || *s == '%') && !s[1])) {
