@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "commands/commands.h"
 #include "editor/history.h"
@@ -280,8 +281,7 @@ int cmd_if(TovdosShell &shell, const CommandText &args) {
     CommandText first, after;
     splitOperand(rest, first, after);
     block = typedIs(first, "then");   // a value "then" opens no block
-    ZuString w2;
-    if (block) rest.splitFirstWord(w2, tail);
+    if (block) tail = std::move(after);
   }
   if (outcome == 1) {
     if (!block) return shell.interpretNested(rest);
