@@ -253,6 +253,7 @@ class GetLine {
   struct SearchBlock {
     ByteSet bytes;
     PairSet pairs;
+    void add(const char *text, int n);   // text's bytes and pairs
   };
   mutable std::vector<SearchBlock> searchBlocks;
   void indexSearchBlocks() const;

@@ -33,6 +33,17 @@ unsigned pairBit(unsigned char a, unsigned char b) {
 
 }  // namespace
 
+void GetLine::SearchBlock::add(const char *text, int n) {
+  const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
+  for (int k = 0; k < n; ++k) {
+    bytes[t[k] >> 6] |= std::uint64_t{1} << (t[k] & 63);
+    if (k + 1 < n) {
+      const unsigned bit = pairBit(t[k], t[k + 1]);
+      pairs[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    }
+  }
+}
+
 // A million entries are too many to read at every key: each run of
 // searchBlock entries has the set of bytes its lines hold and a hashed set
 // of the byte pairs next to each other in them, and a run that lacks a byte
@@ -48,14 +59,8 @@ void GetLine::indexSearchBlocks() const {
     const int first = static_cast<int>(searchBlocks.size()) * searchBlock;
     for (int i = first; i < first + searchBlock; ++i) {
       int n = 0;
-      const unsigned char *t = reinterpret_cast<const unsigned char *>(history.text(i, n));
-      for (int k = 0; k < n; ++k) {
-        block.bytes[t[k] >> 6] |= std::uint64_t{1} << (t[k] & 63);
-        if (k + 1 < n) {
-          const unsigned bit = pairBit(t[k], t[k + 1]);
-          block.pairs[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-        }
-      }
+      const char *t = history.text(i, n);
+      block.add(t, n);
     }
     searchBlocks.push_back(block);
   }
@@ -66,14 +71,7 @@ void GetLine::indexSearchBlocks() const {
 int GetLine::seekHolding(int from, int step, const std::string &query) const {
   const int last = history.size() - 2;
   SearchBlock wanted{};
-  for (size_t k = 0; k < query.size(); ++k) {
-    const unsigned char b = static_cast<unsigned char>(query[k]);
-    wanted.bytes[b >> 6] |= std::uint64_t{1} << (b & 63);
-    if (k + 1 < query.size()) {
-      const unsigned bit = pairBit(b, static_cast<unsigned char>(query[k + 1]));
-      wanted.pairs[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    }
-  }
+  wanted.add(query.data(), static_cast<int>(query.size()));
   // Only the words the query sets are compared.
   std::vector<int> pairWords;
   for (int w = 0; w < 64; ++w)
