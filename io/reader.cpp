@@ -8,10 +8,9 @@ namespace {
 
 // A line that does not fit in a string is read to its end and dropped, so
 // that no part of it runs.
-int refuseLongLine(ZuString &line, const char *fate) {
+void refuseLongLine(ZuString &line, const char *fate) {
   line.erase();
   conErr << "tovdos: line longer than " << ZuString::maxLength << " bytes: " << fate << ".\n";
-  return 0;
 }
 
 }  // namespace
