@@ -7,23 +7,21 @@
 
 namespace {
 
-// if and else read their arguments with the origins of their text (their
-// textHandler); these take plain text as typed.
-int ifPlain(TovdosShell &shell, const ZuString &args) { return cmd_if(shell, CommandText(args)); }
-int elsePlain(TovdosShell &shell, const ZuString &args) { return cmd_else(shell, CommandText(args)); }
-
+// A command with a text handler (if, else) reads its arguments with the
+// origins of their text, and only through it.
 struct CommandRow {
   const char *name;
   TovdosHandler handler;
+  TovdosTextHandler textHandler = nullptr;
 };
 
 const CommandRow commandRows[] = {
     {"alias", cmd_alias},     {"bindkey", cmd_bindkey},   {"cd", cmd_chdir},
-    {"dirs", cmd_dirs},       {"else", elsePlain},         {"endif", cmd_endif},
+    {"dirs", cmd_dirs},       {"else", nullptr, cmd_else}, {"endif", cmd_endif},
     {"eval", cmd_eval},       {"exit", cmd_exit},         {"folder", cmd_folder},
     {"foreach", cmd_foreach}, {"goto", cmd_goto},         {"help", cmd_help},
     {"history", cmd_history},
-    {"if", ifPlain},           {"list", cmd_ls},           {"ls", cmd_ls},
+    {"if", nullptr, cmd_if},  {"list", cmd_ls},           {"ls", cmd_ls},
     {"open", cmd_open},       {"option", cmd_option},     {"popd", cmd_popd},
     {"print", cmd_echoOut},   {"printerr", cmd_echoErr},  {"pushd", cmd_pushd},
     {"pwd", cmd_pwd},         {"set", cmd_set},           {"shift", cmd_shift},
@@ -44,15 +42,14 @@ void registerBuiltins() {
   for (const CommandRow &row : commandRows) {
     ZuString name(row.name);
     name.downcase();
-    TovdosShell::command.put(name, new TovdosCommand(row.handler));
     ZuString wrapped("__");
     wrapped << name << "__";
-    TovdosShell::command.put(wrapped, new TovdosCommand(row.handler));
+    for (const ZuString *key : {&name, &wrapped}) {
+      auto *entry = new TovdosCommand(row.handler);
+      entry->textHandler = row.textHandler;
+      TovdosShell::command.put(*key, entry);
+    }
   }
-  for (const char *name : {"if", "__if__"})
-    static_cast<TovdosCommand *>(TovdosShell::command.get(name))->textHandler = cmd_if;
-  for (const char *name : {"else", "__else__"})
-    static_cast<TovdosCommand *>(TovdosShell::command.get(name))->textHandler = cmd_else;
   for (const char *name : {"eval", "__eval__", "source", "__source__", "foreach", "__foreach__"})
     static_cast<TovdosCommand *>(TovdosShell::command.get(name))->readsInput = true;
 }
