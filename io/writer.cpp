@@ -81,10 +81,6 @@ FileWriter::~FileWriter() {
   if (fp_) std::fclose(fp_);
 }
 
-PipeWriter::PipeWriter(const char *command) { open(ZuString(command)); }
-
-PipeWriter::PipeWriter(const ZuString &command) { open(command); }
-
 PipeWriter::PipeWriter(const CommandText &command) { open(command); }
 
 PipeWriter::~PipeWriter() { close(); }

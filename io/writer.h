@@ -55,9 +55,8 @@ class FileWriter : public StreamWriter {
 // Feeds a command's standard input; destroying it waits for the command.
 class PipeWriter : public StreamWriter {
  public:
-  explicit PipeWriter(const char *command);
-  explicit PipeWriter(const ZuString &command);
-  // A command that holds data (a built-in's pipe to a program).
+  // The command may hold data (a built-in's pipe to a program); plain text
+  // is typed.
   explicit PipeWriter(const CommandText &command);
   ~PipeWriter() override;
   // Starts command; the trimmed command text, or null when it cannot start.
