@@ -59,13 +59,6 @@ std::vector<std::unique_ptr<Job>> &table() {
 
 Job *building = nullptr;   // the job a JobScope is starting
 
-int exitCode(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  if (WIFSTOPPED(status)) return 128 + WSTOPSIG(status);
-  return -1;
-}
-
 Process *findProcess(Job &job, pid_t pid) {
   for (Process &p : job.procs)
     if (p.pid == pid) return &p;
@@ -104,7 +97,7 @@ void settle(Job &job) {
   for (const Process &p : job.procs) stopped = stopped || (!p.done && p.stopped);
   if (allDone(job)) {
     job.state = JobState::Done;
-    job.status = job.procs.empty() ? 0 : exitCode(job.procs.back().status);
+    job.status = job.procs.empty() ? 0 : exitStatus(job.procs.back().status);
   } else {
     job.state = stopped ? JobState::Stopped : JobState::Running;
   }

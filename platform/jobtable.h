@@ -19,6 +19,9 @@ bool jobOwns(int pid);
 // ends or stops and gives pid's wait status (a stopped status when it
 // stopped). false when pid is no such child.
 bool jobWait(int pid, int &status);
+// The exit status of a wait status: 128 + N after (or while stopped by)
+// signal N; -1 for anything else.
+int exitStatus(int status);
 // Collects what changed in the jobs of the table, without waiting.
 void jobsUpdate();
 // Drops the jobs that are done and were told about.

@@ -30,6 +30,13 @@ namespace host {
 
 bool findHostProgram(const char *name, std::string &found);
 
+int exitStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  if (WIFSTOPPED(status)) return 128 + WSTOPSIG(status);   // a job Ctrl-Z stopped
+  return -1;
+}
+
 namespace {
 
 
@@ -47,13 +54,6 @@ struct PipeChild {
 std::vector<PipeChild> &pipeChildren() {
   static std::vector<PipeChild> children;
   return children;
-}
-
-int exitStatus(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  if (WIFSTOPPED(status)) return 128 + WSTOPSIG(status);   // a job Ctrl-Z stopped
-  return -1;
 }
 
 // Waits for the stages of one line: their wait statuses, -1 for one that
