@@ -15,6 +15,8 @@
 
 namespace host {
 
+bool makeHostDirectories(const std::string &path);   // startup.cpp
+
 namespace {
 
 // The file a chain of symbolic links ends at (the name itself when it is no
@@ -197,14 +199,6 @@ std::string journalName(const struct ::stat &sb) {
   return dir + "/tovdos/journal-" + std::to_string(sb.st_dev) + "-" + std::to_string(sb.st_ino);
 }
 
-bool makeDirs0700(const std::string &dir) {
-  for (size_t at = 1; at <= dir.size(); ++at) {
-    if (at < dir.size() && dir[at] != '/') continue;
-    if (::mkdir(dir.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
 // Writes the file's new content (its bytes from `cut`, then tail from
 // tailCut) after the file's name and a NUL to NAME.part, and renames that to
 // NAME once it is on disk: a journal under NAME is always complete.
@@ -212,7 +206,7 @@ bool writeJournal(const std::string &journal, const std::string &path, int fd, o
                   const std::string &tail, size_t tailCut) {
   const std::string dir = journal.substr(0, journal.rfind('/'));
   const std::string part = journal + ".part";
-  if (!makeDirs0700(dir)) return false;
+  if (!makeHostDirectories(dir)) return false;
   const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (out < 0) return false;
   const std::string head = path + '\0';

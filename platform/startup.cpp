@@ -71,15 +71,19 @@ int programDirectory(std::string &dosdir) {
   return 0;
 }
 
+// The host path and the directories above it that are missing, mode 0700.
+bool makeHostDirectories(const std::string &path) {
+  for (std::size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '/') continue;
+    if (::mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
 int makeDirectories(const char *dospath) {
   std::string path;
   if (toHost(dospath, path) != 0) return -1;
-  for (std::size_t at = 1; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '/') continue;
-    const std::string part = path.substr(0, at);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return -1;
-  }
-  return 0;
+  return makeHostDirectories(path) ? 0 : -1;
 }
 
 }  // namespace host
