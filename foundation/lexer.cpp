@@ -35,8 +35,7 @@ bool LineScanner::step() {
   const int end = runEnd_;
   origin_ = runOrigin_;
   const char c = s[pos];
-  const unsigned char u = static_cast<unsigned char>(c);
-  if (u < 0x80 && c != '"' && c != '\'' && c != '\\' && c != '`') {
+  if (beginsNothing(static_cast<unsigned char>(c))) {
     kind_ = Char;   // most of a line: a single byte that begins nothing
     len_ = 1;
   } else if (isData(origin_)) {

@@ -9,6 +9,10 @@
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 
+// A single byte that begins no piece of its own (no multi-byte character,
+// quote, escape or back-quote): most of a line.
+inline bool beginsNothing(unsigned char u) { return u < 0x80 && u != '"' && u != '\'' && u != '\\' && u != '`'; }
+
 class LineScanner {
  public:
   enum Kind { Char, Quote, Single, Backquoted };
@@ -27,8 +31,7 @@ class LineScanner {
   bool next() {
     // Most of a line: a single byte that begins nothing, in the run before.
     if (!quoteNext && pos < runEnd_) {
-      const unsigned char u = static_cast<unsigned char>(s[pos]);
-      if (u < 0x80 && u != '"' && u != '\'' && u != '\\' && u != '`') {
+      if (beginsNothing(static_cast<unsigned char>(s[pos]))) {
         at_ = pos++;
         len_ = 1;
         kind_ = Char;

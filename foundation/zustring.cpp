@@ -494,7 +494,7 @@ int wordEnd(const char *t, int p, int len) {
   // scanner takes over, in the same state, at the first other byte.
   for (; p < len; ++p) {
     const unsigned char u = static_cast<unsigned char>(t[p]);
-    if (u >= 0x80 || u == '"' || u == '\'' || u == '\\' || u == '`' || isWhite(u)) break;
+    if (!beginsNothing(u) || isWhite(u)) break;
   }
   LineScanner scan(t + p, len - p);
   while (scan.next())
