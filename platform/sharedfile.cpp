@@ -51,6 +51,9 @@ bool writeAll(int fd, const char *p, size_t n, off_t at) {
   return true;
 }
 
+}  // namespace
+
+// The whole file from its start, whatever its position.
 bool readAll(int fd, std::string &out) {
   out.clear();
   char buf[65536];
@@ -63,6 +66,8 @@ bool readAll(int fd, std::string &out) {
     at += n;
   }
 }
+
+namespace {
 
 // An exclusive lock, waited for a bounded time: a shell that stopped while
 // it held one must not keep the others from ending.

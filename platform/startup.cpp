@@ -12,6 +12,8 @@
 
 namespace host {
 
+bool readAll(int fd, std::string &out);   // sharedfile.cpp
+
 namespace {
 
 bool usersOrRoots(const struct ::stat &st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
@@ -45,14 +47,8 @@ int openStartup(const char *dospath, StartupFile &f) {
     return STARTUP_REFUSED;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    f.content.append(buf, static_cast<std::size_t>(n));
-  }
-  if (::lseek(fd, 0, SEEK_SET) != 0 || !(f.fp = ::fdopen(fd, "r"))) {
+  readAll(fd, f.content);   // read by position: fp still starts at the beginning
+  if (!(f.fp = ::fdopen(fd, "r"))) {
     ::close(fd);
     return STARTUP_MISSING;
   }
