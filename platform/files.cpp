@@ -198,23 +198,15 @@ void removeTemporaries() {
 std::FILE *fopen(const char *dospath, const char *mode) {
   std::string path;
   if (toHost(dospath, path) != 0) return nullptr;
-  if (mode[0] == 'r') {
-    const int fd = temporaryForReading(path);
+  // One of tmpnam's goes through the descriptor that made it, never by its name.
+  if (mode[0] == 'r' || mode[0] == 'w') {
+    const int fd = mode[0] == 'r' ? temporaryForReading(path) : temporaryForWriting(path);
     if (fd == -1) return nullptr;
     if (fd >= 0) {
       std::FILE *fp = ::fdopen(fd, mode);
       if (!fp) ::close(fd);
       return fp;
     }
-  }
-  if (mode[0] == 'w') {
-    const int fd = temporaryForWriting(path);
-    if (fd >= 0) {
-      std::FILE *fp = ::fdopen(fd, mode);
-      if (!fp) ::close(fd);
-      return fp;
-    }
-    if (fd == -1) return nullptr;   // never by its name
   }
   // The shell's own files (scripts, captures, redirections of built-ins)
   // never reach a child; a redirection for a child dup2s the descriptor.
