@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -204,11 +205,10 @@ std::string journalName(const struct ::stat &sb) {
   return dir + "/tovdos/journal-" + std::to_string(sb.st_dev) + "-" + std::to_string(sb.st_ino);
 }
 
-// Writes the file's new content (its bytes from `cut`, then tail from
-// tailCut) after the file's name and a NUL to NAME.part, and renames that to
-// NAME once it is on disk: a journal under NAME is always complete.
-bool writeJournal(const std::string &journal, const std::string &path, int fd, off_t cut, off_t size,
-                  const std::string &tail, size_t tailCut) {
+// Writes the file's new content after the file's name and a NUL to
+// NAME.part, and renames that to NAME once it is on disk: a journal under
+// NAME is always complete.
+bool writeJournal(const std::string &journal, const std::string &path, const std::string &content) {
   const std::string dir = journal.substr(0, journal.rfind('/'));
   const std::string part = journal + ".part";
   if (!makeHostDirectories(dir)) return false;
@@ -216,8 +216,7 @@ bool writeJournal(const std::string &journal, const std::string &path, int fd, o
   if (out < 0) return false;
   const std::string head = path + '\0';
   const off_t at = static_cast<off_t>(head.size());
-  bool ok = writeAll(out, head.data(), head.size(), 0) && copyRange(fd, cut, size, out, at) &&
-            writeAll(out, tail.data() + tailCut, tail.size() - tailCut, at + (size - cut)) &&
+  bool ok = writeAll(out, head.data(), head.size(), 0) && writeAll(out, content.data(), content.size(), at) &&
             ::fsync(out) == 0;
   ok = ::close(out) == 0 && ok;
   ok = ok && ::rename(part.c_str(), journal.c_str()) == 0;
@@ -277,18 +276,20 @@ int rewriteInPlace(const std::string &path, int fd, const struct ::stat &held, o
   std::string now;
   if (!readAll(fd, now)) return -1;
   const std::string journal = journalName(held);
-  if (!journal.empty() && path.find('\0') == std::string::npos &&
-      writeJournal(journal, path, fd, cut, size, tail, tailCut)) {
-    std::string fresh = now.substr(static_cast<size_t>(cut));
+  if (!journal.empty() && path.find('\0') == std::string::npos) {
+    // The journal is written from what was read, not read from the file again.
+    std::string fresh = now.substr(std::min(static_cast<size_t>(cut), now.size()));
     fresh.append(tail, tailCut);
-    if (putWhole(fd, fresh, 0)) {
-      ::unlink(journal.c_str());
-      return 0;
+    if (writeJournal(journal, path, fresh)) {
+      if (putWhole(fd, fresh, 0)) {
+        ::unlink(journal.c_str());
+        return 0;
+      }
+      const int e = errno;
+      if (putWhole(fd, now, 0)) ::unlink(journal.c_str());   // else the next shell completes it
+      errno = e;
+      return -1;
     }
-    const int e = errno;
-    if (putWhole(fd, now, 0)) ::unlink(journal.c_str());   // else the next shell completes it
-    errno = e;
-    return -1;
   }
   const off_t kept = size - cut;
   const off_t total = kept + static_cast<off_t>(tail.size() - tailCut);
