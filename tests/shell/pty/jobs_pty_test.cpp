@@ -101,6 +101,18 @@ testing::AssertionResult runShows(PtySession &s, const std::string &line, const 
   return testing::AssertionFailure() << line << " did not show " << text << "\n" << s.describe();
 }
 
+// Starts a line, then stops it with Ctrl-Z: the stop notice and the prompt.
+testing::AssertionResult launchAndStop(PtySession &s, const std::string &line,
+                                       std::initializer_list<const char *> programs, const std::string &notice) {
+  if (auto r = launch(s, line, programs); !r) return r;
+  return keysThen(s, key::ctrl('z'), notice);
+}
+
+// Enters empty lines until a job's notice has come.
+testing::AssertionResult noticeComes(PtySession &s, const std::string &notice, const std::string &what) {
+  return waitFor(s, [&] { return run(s, "") && s.output().find(notice) != std::string::npos; }, what);
+}
+
 bool absentSince(const PtySession &s, const std::string &text, size_t mark) {
   return s.output().find(text, mark) == std::string::npos;
 }
@@ -110,8 +122,7 @@ bool absentSince(const PtySession &s, const std::string &text, size_t mark) {
 TEST(JobsPty, StopListAndResumeAProgramThatReadsTheTerminal) {
   PtySession s;
   ASSERT_TRUE(start(s));
-  ASSERT_TRUE(launch(s, "cat", {"cat"}));
-  ASSERT_TRUE(keysThen(s, key::ctrl('z'), "[1]+ Stopped  cat"));
+  ASSERT_TRUE(launchAndStop(s, "cat", {"cat"}, "[1]+ Stopped  cat"));
   EXPECT_TRUE(runShows(s, "print status %errorlevel%", "status 148"));
   EXPECT_TRUE(runShows(s, "jobs", "[1]+ Stopped  cat"));
   EXPECT_TRUE(runShows(s, "jobs -l", " Stopped  cat"));
@@ -144,8 +155,7 @@ TEST(JobsPty, APipelineStopsAndResumesAsOneJob) {
     if (*r.runner) {
       ASSERT_TRUE(run(s, r.runner));
     }
-    ASSERT_TRUE(launch(s, r.line, {"sleep", "cat"}));
-    ASSERT_TRUE(keysThen(s, key::ctrl('z'), std::string("[1]+ Stopped  ") + r.line));
+    ASSERT_TRUE(launchAndStop(s, r.line, {"sleep", "cat"}, std::string("[1]+ Stopped  ") + r.line));
     ASSERT_TRUE(launch(s, "fg", {"sleep", "cat"}));
     ASSERT_TRUE(keysThen(s, key::ctrl('c'), "\n"));
     const size_t mark = s.output().size();
@@ -160,13 +170,10 @@ TEST(JobsPty, APipelineStopsAndResumesAsOneJob) {
 TEST(JobsPty, BgLetsAStoppedJobRunAndItsEndIsTold) {
   PtySession s;
   ASSERT_TRUE(start(s));
-  ASSERT_TRUE(launch(s, "sleep 2", {"sleep"}));
-  ASSERT_TRUE(keysThen(s, key::ctrl('z'), "[1]+ Stopped  sleep 2"));
+  ASSERT_TRUE(launchAndStop(s, "sleep 2", {"sleep"}, "[1]+ Stopped  sleep 2"));
   EXPECT_TRUE(runShows(s, "bg", "[1]+ sleep 2 &"));
   EXPECT_TRUE(runShows(s, "jobs", "[1]+ Running  sleep 2"));
-  ASSERT_TRUE(waitFor(s, [&] {
-    return run(s, "") && s.output().find("[1]+ Done  sleep 2") != std::string::npos;
-  }, "the Done notice"));
+  ASSERT_TRUE(noticeComes(s, "[1]+ Done  sleep 2", "the Done notice"));
 }
 
 // "LINE &" is a job: "[N] PID" at once, "[N]+ Done  LINE" before a later
@@ -188,9 +195,7 @@ TEST(JobsPty, BackgroundJobIsToldWhenDoneAndCtrlCSparesIt) {
   s.settle(400);
   EXPECT_EQ(s.output().find("Done"), std::string::npos) << "a notice in the edited line";
   ASSERT_TRUE(keysThen(s, key::Enter, "typed"));
-  ASSERT_TRUE(waitFor(s, [&] {
-    return run(s, "") && s.output().find("[2]+ Done  sleep 0.2") != std::string::npos;
-  }, "the Done notice"));
+  ASSERT_TRUE(noticeComes(s, "[2]+ Done  sleep 0.2", "the Done notice"));
   // The terminal hangs up: the running background job gets SIGHUP too.
   EXPECT_FALSE(gone(sleeper));
   s.hangup();
@@ -204,8 +209,7 @@ TEST(JobsPty, BackgroundJobIsToldWhenDoneAndCtrlCSparesIt) {
 TEST(JobsPty, ExitWithStoppedJobsWarnsOnce) {
   PtySession s;
   ASSERT_TRUE(start(s));
-  ASSERT_TRUE(launch(s, "sleep 30", {"sleep"}));
-  ASSERT_TRUE(keysThen(s, key::ctrl('z'), "Stopped"));
+  ASSERT_TRUE(launchAndStop(s, "sleep 30", {"sleep"}, "Stopped"));
   const size_t mark = s.output().size();
   ASSERT_TRUE(runShows(s, "jobs -l", "[1]+ "));
   const pid_t job = std::atoi(s.output().c_str() + s.output().find("[1]+ ", mark) + 5);
@@ -223,14 +227,11 @@ TEST(JobsPty, ExitWithStoppedJobsWarnsOnce) {
 TEST(JobsPty, KillSignalsAJob) {
   PtySession s;
   ASSERT_TRUE(start(s));
-  ASSERT_TRUE(launch(s, "sleep 30", {"sleep"}));
-  ASSERT_TRUE(keysThen(s, key::ctrl('z'), "Stopped"));
+  ASSERT_TRUE(launchAndStop(s, "sleep 30", {"sleep"}, "Stopped"));
   EXPECT_TRUE(runShows(s, "kill %9", "kill: %9: no such job."));
   EXPECT_TRUE(runShows(s, "kill -l 9", "KILL"));
   ASSERT_TRUE(run(s, "kill -HUP %1"));
-  ASSERT_TRUE(waitFor(s, [&] {
-    return run(s, "") && s.output().find("[1]+ Exit 129  sleep 30") != std::string::npos;
-  }, "the job ended by SIGHUP"));
+  ASSERT_TRUE(noticeComes(s, "[1]+ Exit 129  sleep 30", "the job ended by SIGHUP"));
 }
 
 // A job that changed the terminal's modes and was stopped: the shell edits
