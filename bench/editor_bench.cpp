@@ -10,31 +10,16 @@
 #include "editor/getline.h"
 #include "foundation/encoding.h"
 #include "platform/host.h"
+#include "tests/editor/keyed_line.h"
 
 namespace {
 
 // Keys from a list; output only counted.
-class KeyedEditor : public GetLine {
+class KeyedEditor : public KeyedLine {
  public:
-  std::vector<int> keys;
-  size_t next = 0;
   long bytes = 0;
-  int getkey() override { return next < keys.size() ? keys[next++] : -1; }
   void putchr(int) override { ++bytes; }
   void putbs(int n) override { bytes += n > 0 ? n : 0; }
-  void begin(int w) {
-    buffer.init();
-    pos = offset = 0;
-    width = w;
-    history_index = history.size();
-    history << ZuString();
-    drawnBlank();
-  }
-  void feed(std::vector<int> ks) {
-    keys = std::move(ks);
-    next = 0;
-    while (next < keys.size()) interpret(getkey());
-  }
 };
 
 // A character typed and deleted again in the middle of the line: two keys

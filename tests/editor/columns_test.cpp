@@ -23,16 +23,13 @@ int U(char32_t cp) { return cp < 0x80 ? static_cast<int>(cp) : host::unicodeKeyB
 // Bytes a lead byte announces (1 for any other byte).
 size_t seqLength(unsigned char c) { return c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1; }
 
-class ColumnLine : public GetLine {
+class ColumnLine : public KeyedLine {
  public:
   std::vector<std::string> cells = std::vector<std::string>(300, " ");
   int col = 0;
   bool fault = false;        // left of column 0, a raw control or stray byte, half a sequence
   std::string partial;
-  std::vector<int> keys;
-  size_t next_key = 0;
 
-  int getkey() override { return next_key < keys.size() ? keys[next_key++] : -1; }
   void putchr(int c) override {
     partial += static_cast<char>(c);
     if (partial.size() < seqLength(static_cast<unsigned char>(partial[0]))) return;
@@ -55,19 +52,6 @@ class ColumnLine : public GetLine {
     if (col < 0) fault = true;
   }
 
-  void begin(int w) {
-    buffer.init();
-    pos = offset = 0;
-    width = w;
-    history_index = history.size();
-    history << ZuString();
-    drawnBlank();
-  }
-  void feed(std::vector<int> ks) {
-    keys = std::move(ks);
-    next_key = 0;
-    while (next_key < keys.size()) interpret(getkey());
-  }
   void type(const char *utf8) {
     for (const char *p = utf8; *p;) {
       const int n = ZuEncoding::charLen(p);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/getline.h"
+#include "keyed_line.h"
 
 // What a screen line shows, trailing blanks dropped.
 inline std::string trimmedRight(std::string s) {
@@ -23,10 +24,8 @@ inline std::string bufferText(const TwinBuffer &buffer) {
   return std::string(t.chars(), t.length());
 }
 
-class ScriptedLine : public GetLine {
+class ScriptedLine : public KeyedLine {
  public:
-  std::vector<int> keys;
-  size_t next_key = 0;
   std::string screen = std::string(400, ' ');
   int col = 0;
   long bytes = 0;            // bytes written since the last reset
@@ -56,23 +55,11 @@ class ScriptedLine : public GetLine {
     col = 0;
   }
 
-  // Editing without operator(): a fresh buffer, the scratch entry, a width.
+  // Editing without operator(), with nothing left of the last edit.
   void begin(int w = 80) {
     wentLeftOfZero = false;
-    buffer.init();
-    pos = offset = 0;
-    width = w;
-    history_index = history.size();
-    history << ZuString();
-    drawnBlank();
+    KeyedLine::begin(w);
     lastkey = 0;
-  }
-  // Queues keys and runs them, so that functions reading keys of their own
-  // (quote, history completion) take theirs from the queue too.
-  void feed(std::initializer_list<int> ks) {
-    keys.assign(ks.begin(), ks.end());
-    next_key = 0;
-    while (next_key < keys.size()) interpret(getkey());
   }
   void type(const char *s) {
     for (; *s; ++s) interpret(static_cast<unsigned char>(*s));
