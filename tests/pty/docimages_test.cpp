@@ -34,20 +34,6 @@ struct Step {
   bool toProgram = false;
 };
 
-// A field of /proc/PID/stat after the command name (3 is the state), or "".
-std::string statField(pid_t pid, int field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return "";
-  std::istringstream fields(stat.substr(close + 2));
-  std::string f;
-  for (int i = 3; fields >> f; ++i)
-    if (i == field) return f;
-  return "";
-}
-
 // Whether another process group than the shell's holds the terminal and a
 // process of it sleeps: a program is running, past its start.
 bool programHoldsTerminal(pid_t shell) {
