@@ -30,7 +30,7 @@ Side tovdosIn(const Setup &s, const char *mode, const std::string &script,
 // lines: each mode against dash, and the modes against each other.
 void scriptRows(const Bench &b, Table &t, const std::string &name, std::vector<Side> &sides) {
   // The modes are compared within 5%, closer than the noise of a few runs:
-  // on their least processor time of many rounds.
+  // on the median of many rounds' ratios of processor time.
   const std::vector<Outcome> o = b.measure(sides, 25);
   t.ratioRow(name + ", utf8 vs dash", o[0], o[2], 1.0);
   t.ratioRow(name + ", sjis vs dash", o[1], o[2], 1.0);
