@@ -190,8 +190,14 @@ TEST(JobsPty, BackgroundJobIsToldWhenDoneAndCtrlCSparesIt) {
   ASSERT_TRUE(keysThen(s, key::ctrl('c'), "\n"));
   EXPECT_TRUE(runShows(s, "jobs", "[1]+ Running  sleep 30"));
   EXPECT_TRUE(runShows(s, "print %errorlevel%", "130"));
-  EXPECT_TRUE(runShows(s, "sleep 0.2 &", "[2] "));
+  mark = s.output().size();
+  ASSERT_TRUE(runShows(s, "sleep 0.2 &", "[2] "));
+  const pid_t brief = std::atoi(s.output().c_str() + s.output().find("[2] ", mark) + 4);
+  ASSERT_GT(brief, 0);
   ASSERT_TRUE(s.send("print typed"));
+  // The job has ended while the line is edited; then a quiet spell in which
+  // a notice would have come.
+  ASSERT_TRUE(waitFor(s, [&] { return gone(brief); }, "the short job's end"));
   s.settle(400);
   EXPECT_EQ(s.output().find("Done"), std::string::npos) << "a notice in the edited line";
   ASSERT_TRUE(keysThen(s, key::Enter, "typed"));
