@@ -34,6 +34,20 @@ namespace {
 // escapes nothing) is \" or \\, which stand for one character.
 bool escapeInQuotes(const char *p) { return p[0] == '\\' && (p[1] == '"' || p[1] == '\\'); }
 
+// One character inside quotes appended to out, p moved past it: \" gives the
+// quote, \\ stays whole.
+void appendInQuotes(const char *&p, ZuString &out) {
+  if (!escapeInQuotes(p)) {
+    out.appendChar(p);
+  } else if (p[1] == '"') {
+    out += '"';
+    p += 2;
+  } else {
+    out.append(p, 2);
+    p += 2;
+  }
+}
+
 bool isRedirect(char c) { return c == '<' || c == '>' || c == '|'; }
 
 }  // namespace
@@ -57,12 +71,8 @@ void TovdosShell::dequote(const char *s, ZuString &out) {
     if (*p == '\n') {
       result << "$T";
       ++p;
-    } else if (inside && escapeInQuotes(p) && p[1] == '"') {
-      result += '"';
-      p += 2;
-    } else if (inside && escapeInQuotes(p)) {
-      result.append(p, 2);
-      p += 2;
+    } else if (inside) {
+      appendInQuotes(p, result);
     } else {
       result.appendChar(p);
     }
@@ -84,15 +94,7 @@ int TovdosShell::readWord(const char *&p, ZuString &word) {
       continue;
     }
     if (quoted) {
-      if (escapeInQuotes(p) && p[1] == '"') {
-        word += '"';
-        p += 2;
-      } else if (escapeInQuotes(p)) {
-        word.append(p, 2);
-        p += 2;
-      } else {
-        word.appendChar(p);
-      }
+      appendInQuotes(p, word);
       continue;
     }
     if (isWhite(c)) return 0;
