@@ -95,17 +95,15 @@ void expandAliasMacros(const ZuString &text, const std::vector<CommandText> &arg
     return;
   }
   const int n = text.length();
-  int skip = 0;   // the end of the macro just read
   LineScanner scan(p, n);
   while (scan.next()) {
-    if (scan.at() < skip) continue;
     // Single-quoted text is text for every stage, the macros too:
     // alias f awk '{print $1}'. So is a character of more bytes.
     if (scan.kind() != LineScanner::Char || scan.length() > 1 || scan.byte() != '$') {
       out.appendTyped(p + scan.at(), scan.length());
       continue;
     }
-    skip = scan.at() + 1 + expandMacro(p + scan.at() + 1, argv, args, out);
+    scan.skipTo(scan.at() + 1 + expandMacro(p + scan.at() + 1, argv, args, out));
   }
 }
 

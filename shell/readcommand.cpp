@@ -109,13 +109,11 @@ int TovdosShell::readcommand(ZuString &cmd) {
     return 0;
   }
   char prev = 0;   // the byte before, 0 after a character of more bytes
-  int skip = 0;    // the second "&" of "&&" is no cut
   LineScanner scan(s, n);
   // The command is always the text up to the cut.
   while (scan.next()) {
     const int i = scan.at();
     const char c = s[i];
-    if (i < skip) continue;
     if (scan.kind() == LineScanner::Single) {
       prev = '\'';
       continue;
@@ -133,7 +131,7 @@ int TovdosShell::readcommand(ZuString &cmd) {
       if (c == '&' && prev != '>' && prev != '|') {
         if (i + 1 < n && s[i + 1] == '&') {
           prev = '&';
-          skip = i + 2;
+          scan.skipTo(i + 2);   // the second "&" is no cut
           continue;
         }
         cmd.append(s, i + 1);
