@@ -275,8 +275,7 @@ void VariableFilter::walk(const CommandText &in, ZuString &out) {
     // quotes, any other character: as it is, with the single bytes after it
     // that begin nothing.
     int to = at + scan.length();
-    const int runEnd = scan.runEnd();
-    while (to < runEnd) {
+    while (to < end) {
       const unsigned char u = static_cast<unsigned char>(s[to]);
       if (u >= 0x80 || u == '%' || u == '$' || u == '"' || u == '\'' || u == '\\' || u == '`' || u == '\0') break;
       ++to;
