@@ -13,6 +13,7 @@
 
 #include "foundation/zustring.h"
 #include "platform/host.h"
+#include "platform/sigcatch.h"
 
 namespace host {
 
@@ -137,7 +138,7 @@ int captureStart(const char *dospath, long limit, Capture &c) {
   }
   // The shell writing into the pipe after the copier stopped must see an
   // error, not die (children get the default action back).
-  ::signal(SIGPIPE, SIG_IGN);
+  setSignal(SIGPIPE, SIG_IGN);
   copier->tell = done[1];
   c.copier = copier;
   c.output = data[1];

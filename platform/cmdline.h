@@ -27,8 +27,10 @@ namespace host {
 bool plainWords(const std::string &line, std::vector<std::string> &words);
 // A host command line that sh would run as one program with these words,
 // and the program sh would find: false for anything else (a built-in or
-// reserved word of sh, an assignment, a program not found or not runnable).
-bool directCommand(const std::string &line, std::vector<std::string> &words, std::string &program);
+// reserved word of sh, an assignment, a program not found). PATH is searched
+// every time, as by a fresh sh. With `check`, also false for a program that
+// cannot run; without, the caller learns that when it fails to start.
+bool directCommand(const std::string &line, std::vector<std::string> &words, std::string &program, bool check);
 // One stage of a line that sh would run as a pipeline of programs: the
 // program, or empty for a built-in of sh that only a sh can run.
 struct DirectStage {
@@ -44,6 +46,9 @@ struct DirectStage {
 bool directPipeline(const std::string &line, std::vector<DirectStage> &stages);
 // The environment sh gives the programs it starts.
 std::vector<std::string> shEnvironment();
+// The same as execve takes it, made again only when the shell's environment
+// or its working directory has changed; valid until the next call.
+char *const *shEnvp();
 // What sh writes to standard error for a program that ended with `status`
 // (a wait status): the signal's name, for one that a signal other than
 // SIGINT and SIGPIPE ended, else nothing.

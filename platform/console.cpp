@@ -120,7 +120,7 @@ struct sigaction fatalBefore[NSIG];
 
 void onFatal(int sig, siginfo_t *info, void *) {
   restoreMode();
-  ::sigaction(sig, &fatalBefore[sig], nullptr);
+  setSignalAction(sig, fatalBefore[sig]);
   // A fault comes back when the instruction runs again, to the action
   // before ours (a sanitizer's, say); a sent signal is sent again.
   const bool fault = info && info->si_code > 0 &&
@@ -147,7 +147,7 @@ void installHandlers() {
     struct sigaction before {};
     if (::sigaction(sig, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
     fatalBefore[sig] = before;
-    ::sigaction(sig, &fatal, nullptr);
+    setSignalAction(sig, fatal);
   }
 }
 

@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/pathsearch.h"
 
 namespace host {
-
-bool findHostProgram(const char *name, std::string &found);   // process.cpp
 
 namespace {
 
 void launchDetached(const std::string &program, const std::vector<std::string> &args) {
-  std::vector<std::string> env = childEnvironment();
-  std::vector<char *> envp;
-  for (auto &s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
   std::vector<std::string> store(args);
   std::vector<char *> argv;
   for (auto &s : store) argv.push_back(s.data());
@@ -26,7 +21,7 @@ void launchDetached(const std::string &program, const std::vector<std::string> &
   ChildSetup setup;
   setup.nullAll = true;
   setup.session = true;
-  const int pid = startProcess(program.c_str(), argv.data(), envp.data(), setup);
+  const int pid = startProcess(program.c_str(), argv.data(), childEnvp(), setup);
   if (pid > 0) forgetChild(pid);
 }
 
@@ -39,9 +34,9 @@ void openObject(const char *setup, const char *dospath) {
   std::string program;
   if (opener && *opener) {
     program = opener;
-    if (program.find('/') == std::string::npos && !findHostProgram(opener, program)) return;
+    if (program.find('/') == std::string::npos && !searchPath(opener, PathRules::Runtime, program)) return;
     launchDetached(program, {opener, setup, path});
-  } else if (findHostProgram("xdg-open", program)) {
+  } else if (searchPath("xdg-open", PathRules::Runtime, program)) {
     launchDetached(program, {"xdg-open", path});
   }
 }

@@ -18,6 +18,7 @@
 
 #include "platform/cmdline.h"
 #include "platform/host.h"
+#include "platform/pathsearch.h"
 
 extern char **environ;
 
@@ -47,34 +48,6 @@ bool plainByte(unsigned char c) {
   return std::isalnum(c) || c >= 0x80 || std::strchr("/.-_,:@%+=", c) != nullptr;
 }
 
-bool regularExecutable(const std::string &path) {
-  struct ::stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// The program sh would run for a command word holding no "/": the first
-// regular file it may execute along PATH (an empty element is the current
-// directory). A PATH that sh reads in its own way ("%" marks) is left to it.
-bool searchPath(const std::string &name, std::string &program) {
-  const char *path = std::getenv("PATH");
-  if (!path) return false;
-  const std::string list = hostPathList(path);
-  if (list.find('%') != std::string::npos) return false;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = std::min(list.find(':', start), list.size());
-    std::string candidate = end > start ? list.substr(start, end - start) : std::string(".");
-    candidate += '/';
-    candidate += name;
-    if (regularExecutable(candidate)) {
-      program = candidate;
-      return true;
-    }
-    if (end == list.size()) return false;
-    start = end + 1;
-  }
-}
-
 // Whether a script's "#!" line names an interpreter that may run. A stage
 // of a pipeline must not fail to start once the others run: sh is left to
 // say what is wrong with one that would.
@@ -90,7 +63,7 @@ bool interpreterRuns(const std::string &program) {
   if (start == std::string::npos) return false;
   const size_t end = line.find_first_of(" \t\n", start);
   if (end == std::string::npos) return false;   // longer than the kernel reads
-  return regularExecutable(line.substr(start, end - start));
+  return executableFile(line.substr(start, end - start));
 }
 
 bool validName(const char *s, size_t n) {
@@ -119,15 +92,15 @@ bool plainWords(const std::string &line, std::vector<std::string> &words) {
   return !words.empty();
 }
 
-bool directCommand(const std::string &line, std::vector<std::string> &words, std::string &program) {
+bool directCommand(const std::string &line, std::vector<std::string> &words, std::string &program, bool check) {
   if (!plainWords(line, words)) return false;
   const std::string &name = words[0];
   if (name.find('=') != std::string::npos) return false;   // an assignment for sh
   for (const char *own : shOwnWords)
     if (name == own) return false;
-  if (name.find('/') == std::string::npos) return searchPath(name, program);
+  if (name.find('/') == std::string::npos) return searchPath(name, PathRules::Sh, program);
   program = name;
-  return regularExecutable(program);
+  return !check || executableFile(program);
 }
 
 namespace {
@@ -149,7 +122,9 @@ bool directPipeline(const std::string &line, std::vector<DirectStage> &stages) {
     const bool piped = bar < line.size() || start > 0;
     const std::string text = line.substr(start, bar - start);
     DirectStage stage;
-    if (directCommand(text, stage.words, stage.program)) {
+    // A lone program that cannot run fails to start, and sh is asked; a
+    // stage beside others must not fail once they run.
+    if (directCommand(text, stage.words, stage.program, piped)) {
       if (piped && !interpreterRuns(stage.program)) return false;
       program = true;
     } else if (!piped || !plainWords(text, stage.words) || !shStageWord(stage.words[0])) {

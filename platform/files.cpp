@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/sigcatch.h"
 
 namespace host {
 
@@ -40,7 +41,7 @@ void rememberTemporary(const std::string &path, int fd) {
     // Signals at their default action would end the shell with the files left.
     for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
       struct sigaction old {};
-      if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(sig, endWithTemporaries);
+      if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) setSignal(sig, endWithTemporaries);
     }
   }
   if (path.size() < PATH_MAX) {
@@ -186,7 +187,7 @@ void removeTemporaries() {
 
 [[noreturn]] void endWithTemporaries(int sig) {
   removeTemporaries();
-  ::signal(sig, SIG_DFL);
+  setSignal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);

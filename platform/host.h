@@ -441,6 +441,9 @@ std::string hostPathList(const char *list);
 // (process.cpp) The environment a child gets: the shell's, with PATH turned
 // back into host form.
 std::vector<std::string> childEnvironment();
+// The same as execve takes it, made again only when the shell's environment
+// has changed since it was last made; valid until the next call.
+char *const *childEnvp();
 // Variables that hold one host path. With more than one drive mapped, init()
 // writes an absolute value with its drive letter (PATH elements too), so that
 // it keeps its meaning whichever drive is current; children get host form.

@@ -19,6 +19,7 @@
 
 #include "platform/host.h"
 #include "platform/jobtable.h"
+#include "platform/sigcatch.h"
 
 namespace host {
 
@@ -223,9 +224,9 @@ bool jobControlStart() {
     if (owner == ::getpgrp()) break;
     ::kill(-::getpgrp(), SIGTTIN);
   }
-  ::signal(SIGTSTP, SIG_IGN);
-  ::signal(SIGTTIN, SIG_IGN);
-  ::signal(SIGTTOU, SIG_IGN);
+  setSignal(SIGTSTP, SIG_IGN);
+  setSignal(SIGTTIN, SIG_IGN);
+  setSignal(SIGTTOU, SIG_IGN);
   startGroup = ::getpgrp();
   if (::getpid() != startGroup) ::setpgid(0, 0);   // a session leader already leads its group
   shellGroup = ::getpgrp();

@@ -6,7 +6,6 @@
 // nobody waits for ("start" lines, spawnvp in no-wait mode) are remembered and
 // reaped by reapChildren, which the process calls run first.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,19 +15,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 #include "foundation/zuhash.h"
 #include "foundation/zustring.h"
 #include "platform/cmdline.h"
 #include "platform/host.h"
 #include "platform/jobtable.h"
+#include "platform/pathsearch.h"
+#include "platform/sigcatch.h"
 
 extern char **environ;
 
 namespace host {
-
-bool findHostProgram(const char *name, std::string &found);
 
 int exitStatus(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -109,6 +107,35 @@ std::vector<char *> pointers(std::vector<std::string> &store) {
   return ptrs;
 }
 
+// An environment for children, kept with what it was made from: the shell's
+// environment (and working directory) then. Comparing them costs less than
+// making it again, which a script that starts a program per line would do
+// on every line.
+struct MadeEnvironment {
+  std::vector<std::string> from;   // environ, then the working directory if asked
+  std::vector<std::string> made;
+  std::vector<char *> envp;
+};
+
+char *const *environmentFor(MadeEnvironment &m, std::vector<std::string> (*make)(), bool followsDirectory) {
+  std::string cwd;
+  if (followsDirectory) {
+    char buf[4096];
+    cwd = ::getcwd(buf, sizeof buf) ? buf : "";
+  }
+  size_t n = 0;
+  bool same = true;
+  for (char **e = environ; same && e && *e; ++e, ++n) same = n < m.from.size() && m.from[n] == *e;
+  same = same && n + followsDirectory == m.from.size() && (!followsDirectory || m.from.back() == cwd);
+  if (same && !m.envp.empty()) return m.envp.data();
+  m.from.clear();
+  for (char **e = environ; e && *e; ++e) m.from.emplace_back(*e);
+  if (followsDirectory) m.from.push_back(cwd);
+  m.made = make();
+  m.envp = pointers(m.made);
+  return m.envp.data();
+}
+
 // A line that sh would run as programs (one, or a pipeline of them), run
 // without sh; a stage that is a built-in of sh runs as `shell -c STAGE`
 // (shell named name). false when it is no such line or nothing could be
@@ -125,8 +152,7 @@ bool runDirect(const std::string &line, const std::string &shell, const std::str
     stage.words = {name, "-c", text};
     stage.program = shell;
   }
-  std::vector<std::string> env = shEnvironment();
-  std::vector<char *> envp = pointers(env);
+  char *const *envp = shEnvp();
   std::vector<pid_t> pids;
   int readEnd = -1;
   int failure = 0;
@@ -143,7 +169,7 @@ bool runDirect(const std::string &line, const std::string &shell, const std::str
     setup.beside = !last;   // as sh starts them, the shell going on at once
     for (const std::string &word : stages[i].words) documentsNamed(word, setup);
     std::vector<char *> argv = pointers(stages[i].words);
-    const pid_t pid = startProcess(stages[i].program.c_str(), argv.data(), envp.data(), setup);
+    const pid_t pid = startProcess(stages[i].program.c_str(), argv.data(), envp, setup);
     failure = errno;
     if (readEnd >= 0) ::close(readEnd);
     if (fds[1] >= 0) ::close(fds[1]);
@@ -172,16 +198,6 @@ bool runDirect(const std::string &line, const std::string &shell, const std::str
   return true;
 }
 
-std::string childPath() {
-  const char *path = std::getenv("PATH");
-  return path ? hostPathList(path) : std::string();
-}
-
-bool executableFile(const std::string &path) {
-  struct ::stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
 void beforeFork() {
   settleOutput();
   terminalRestore();
@@ -192,8 +208,7 @@ void beforeFork() {
 // /dev/null as standard input and a process group of its own (background).
 // The pid, or -1 with errno when it could not be started.
 pid_t startChild(const std::string &program, std::vector<std::string> &args, bool stdinNull, bool beside = false) {
-  std::vector<std::string> env = childEnvironment();
-  std::vector<char *> envp = pointers(env);
+  char *const *envp = childEnvp();
   std::vector<char *> argv = pointers(args);
   ChildSetup setup;
   if (stdinNull) {
@@ -202,46 +217,23 @@ pid_t startChild(const std::string &program, std::vector<std::string> &args, boo
   }
   setup.beside = beside;
   for (const std::string &arg : args) documentsNamed(arg, setup);
-  return startProcess(program.c_str(), argv.data(), envp.data(), setup);
-}
-
-// Programs found along PATH: a name is searched once while PATH stays the
-// same, as sh does, and again when its program is gone.
-struct FoundPrograms {
-  std::string path;   // the child's PATH they were found along
-  std::unordered_map<std::string, std::string> where;
-};
-FoundPrograms &foundPrograms() {
-  static FoundPrograms found;
-  return found;
+  return startProcess(program.c_str(), argv.data(), envp, setup);
 }
 
 // The host program for a spawn: a word with a separator through the host
-// path, else searched along the child's PATH. Empty when not found.
-std::string findProgram(const std::string &word) {
+// path, else searched along the child's PATH. Empty when not found. Without
+// `check` a program is not looked at before its start: one that cannot run
+// fails to start, and the caller forgets it.
+std::string findProgram(const std::string &word, bool check) {
   if (word.empty()) return {};
   const bool hasSeparator = word.find_first_of("\\/") != std::string::npos ||
                             (word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0])));
-  if (hasSeparator) {
-    std::string path;
-    if (toHost(word.c_str(), path) < 0) return {};
-    return executableFile(path) ? path : std::string();
-  }
-  FoundPrograms &found = foundPrograms();
-  const std::string path = childPath();
-  if (found.path != path) {
-    found.where.clear();
-    found.path = path;
-  }
-  const auto it = found.where.find(word);
-  if (it != found.where.end() && executableFile(it->second)) return it->second;
   std::string program;
-  if (!findHostProgram(word.c_str(), program)) {
-    found.where.erase(word);
-    return {};
+  if (hasSeparator) {
+    if (toHost(word.c_str(), program) < 0) return {};
+    return !check || executableFile(program) ? program : std::string();
   }
-  found.where[word] = program;
-  return program;
+  return findAlongPath(word, check, program) ? program : std::string();
 }
 
 // A file without "#!" runs as sh runs it: /bin/sh PROGRAM ARG...
@@ -254,11 +246,12 @@ std::vector<char *> shellArguments(const char *program, char *const argv[]) {
 
 }  // namespace
 
-// In the child between fork and exec: only calls that are safe there.
+// In the child between fork (or vfork) and exec: only system calls. A child
+// of vfork leaves why its exec failed in *failed and ends without a word (the
+// shell says it); one of fork says so itself.
 [[noreturn]] void execChild(const char *program, char *const argv[], char *const shArgv[], char *const envp[],
-                            const ChildSetup &setup) {
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
+                            const ChildSetup &setup, volatile int *failed) {
+  defaultSignalsInChild();
   if (setup.session) ::setsid();
   else if (setup.group >= 0) ::setpgid(0, setup.group);
   if (setup.nullAll || setup.nullIn) {
@@ -266,6 +259,7 @@ std::vector<char *> shellArguments(const char *program, char *const argv[]) {
     for (int fd = 0; null >= 0 && fd <= (setup.nullAll ? 2 : 0); ++fd) ::dup2(null, fd);
     if (null > 2) ::close(null);
   }
+  // A descriptor already on its handle only loses close-on-exec.
   if (setup.in >= 0) setup.in == 0 ? ::fcntl(0, F_SETFD, 0) : ::dup2(setup.in, 0);
   if (setup.out >= 0) setup.out == 1 ? ::fcntl(1, F_SETFD, 0) : ::dup2(setup.out, 1);
   for (int h = 3; h < 10; ++h)
@@ -275,105 +269,44 @@ std::vector<char *> shellArguments(const char *program, char *const argv[]) {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::execve(program, argv, envp);
   if (errno == ENOEXEC) ::execve(shArgv[0], shArgv, envp);
-  static const char said[] = "Bad command or file name.\n";
-  if (::write(2, said, sizeof said - 1) < 0) {}
+  if (failed) {
+    *failed = errno ? errno : ENOEXEC;
+  } else {
+    static const char said[] = "Bad command or file name.\n";
+    if (::write(2, said, sizeof said - 1) < 0) {}
+  }
   ::_exit(127);
 }
 
 int startProcess(const char *program, char *const argv[], char *const envp[], const ChildSetup &given) {
   ChildSetup setup = given;
   jobPrepare(setup);
-  if (setup.beside) {
-    std::vector<char *> shArgv = shellArguments(program, argv);
-    beforeFork();
-    sigset_t all, before;
-    sigfillset(&all);
-    ::sigprocmask(SIG_SETMASK, &all, &before);   // no handler runs in the child
-    const pid_t pid = ::fork();
-    if (pid == 0) execChild(program, argv, shArgv.data(), envp, setup);
-    const int e = errno;
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (pid > 0) jobStarted(pid);
-    errno = e;
-    return pid;
-  }
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  if (int e = posix_spawnattr_init(&attr); e != 0) {
-    errno = e;
-    return -1;
-  }
-  if (int e = posix_spawn_file_actions_init(&actions); e != 0) {
-    posix_spawnattr_destroy(&attr);
-    errno = e;
-    return -1;
-  }
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (setup.group >= 0) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attr, setup.group);
-  }
-  if (setup.session) flags |= POSIX_SPAWN_SETSID;
-  posix_spawnattr_setflags(&attr, flags);
-  if (setup.nullAll) {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
-    posix_spawn_file_actions_adddup2(&actions, 0, 1);
-    posix_spawn_file_actions_adddup2(&actions, 0, 2);
-  } else if (setup.nullIn) {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  }
-  // A descriptor already on its handle only loses close-on-exec.
-  const int targets[2][2] = {{setup.in, 0}, {setup.out, 1}};
-  for (const auto &t : targets) {
-    if (t[0] < 0) continue;
-    if (t[0] == t[1]) ::fcntl(t[0], F_SETFD, 0);
-    else posix_spawn_file_actions_adddup2(&actions, t[0], t[1]);
-  }
-  for (int h = 3; h < 10; ++h)
-    if (setup.handles[h] >= 0) posix_spawn_file_actions_adddup2(&actions, setup.handles[h], h);
+  std::vector<char *> shArgv = shellArguments(program, argv);
   beforeFork();
-  pid_t pid = -1;
-  int e = posix_spawn(&pid, program, &actions, &attr, argv, envp);
-  if (e == ENOEXEC) {
-    std::vector<char *> shArgv = shellArguments(program, argv);
-    e = posix_spawn(&pid, shArgv[0], &actions, &attr, shArgv.data(), envp);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (e != 0) {
+  learnInheritedSignals();
+  sigset_t all, before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &before);   // no handler runs in the child
+  // vfork, as dash starts a program it waits for: the child borrows the
+  // shell's memory until its exec, so nothing is copied and a failed exec
+  // is known here. A stage that runs beside the shell is forked, so that
+  // the shell goes on at once instead of waiting until the child has run.
+  volatile int failed = 0;
+  const pid_t pid = setup.beside ? ::fork() : ::vfork();
+  if (pid == 0) execChild(program, argv, shArgv.data(), envp, setup, setup.beside ? nullptr : &failed);
+  int e = errno;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (pid > 0 && failed != 0) {
+    e = failed;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     errno = e;
     return -1;
   }
-  jobStarted(pid);
+  if (pid > 0) jobStarted(pid);
+  errno = e;
   return pid;
 }
-
-// Searches a plain program name along the child's PATH (also used by the desktop).
-bool findHostProgram(const char *name, std::string &found) {
-  const std::string path = childPath();
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) {
-      std::string candidate = path.substr(start, end - start);
-      if (candidate.back() != '/') candidate += '/';
-      candidate += name;
-      if (executableFile(candidate)) {
-        found = candidate;
-        return true;
-      }
-    }
-    start = end + 1;
-  }
-  return false;
-}
-
 
 bool commandProcessor(std::string &path, std::string &name) {
   const ZuString *chosen = properties.getString("comspec");
@@ -382,7 +315,7 @@ bool commandProcessor(std::string &path, std::string &name) {
     name = "sh";
     return true;
   }
-  path = findProgram(chosen->chars());
+  path = findProgram(chosen->chars(), true);
   if (path.empty()) return false;
   const size_t slash = path.rfind('/');
   name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -441,7 +374,7 @@ std::FILE *popen(const CommandText &line, const char *mode) {
   // die: where the closed-output handler is not in place, SIGPIPE is ignored.
   struct sigaction pipeAction {};
   if (writing && ::sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL)
-    ::signal(SIGPIPE, SIG_IGN);
+    setSignal(SIGPIPE, SIG_IGN);
   std::string hostLine, program, name;
   shellLine(line, hostLine);
   if (!commandProcessor(program, name)) {
@@ -452,14 +385,13 @@ std::FILE *popen(const CommandText &line, const char *mode) {
   if (::pipe2(fds, O_CLOEXEC) < 0) return nullptr;
   const int mine = writing ? fds[1] : fds[0];
   const int theirs = writing ? fds[0] : fds[1];
-  std::vector<std::string> env = childEnvironment();
-  std::vector<char *> envp = pointers(env);
+  char *const *envp = childEnvp();
   char dashC[] = "-c";
   char *argv[] = {name.data(), dashC, hostLine.data(), nullptr};
   ChildSetup setup;
   (writing ? setup.in : setup.out) = theirs;
   documentsNamed(hostLine, setup);
-  const pid_t pid = startProcess(program.c_str(), argv, envp.data(), setup);
+  const pid_t pid = startProcess(program.c_str(), argv, envp, setup);
   if (pid < 0) {
     const int e = errno;
     ::close(fds[0]);
@@ -509,16 +441,24 @@ int spawnvp(int mode, const std::vector<CommandText> &words) {
     errno = EINVAL;
     return -1;
   }
-  const std::string found = findProgram(unquote(words[0].chars()));
-  if (found.empty()) {
-    errno = ENOENT;
-    return -1;
-  }
+  // A stage the shell does not wait for runs beside it at once, so it
+  // cannot tell the shell that it failed to start: it is looked at first.
+  const bool beside = mode == 1;
+  const std::string name = unquote(words[0].chars());
+  const std::string found = findProgram(name, beside);
   std::vector<std::string> args;
   for (size_t i = 0; i < words.size(); ++i) args.push_back(runtimeWord(words[i], i == 0));
-  // A stage the shell does not wait for runs beside it at once.
-  const pid_t pid = startChild(found, args, false, mode == 1);
-  if (pid < 0) return -1;
+  pid_t pid = found.empty() ? -1 : startChild(found, args, false, beside);
+  if (pid < 0 && !found.empty() && !beside && name.find_first_of("\\/:") == std::string::npos) {
+    // A program remembered from an earlier search and gone since.
+    forgetProgram(name);
+    const std::string again = findProgram(name, true);
+    if (!again.empty() && again != found) pid = startChild(again, args, false, false);
+  }
+  if (pid < 0) {
+    if (found.empty()) errno = ENOENT;
+    return -1;
+  }
   if (mode == 1) {
     if (!jobOwns(pid)) background().push_back(pid);
     return pid;
@@ -555,6 +495,16 @@ void reapChildren() {
     }
   }
   errno = e;
+}
+
+char *const *childEnvp() {
+  static MadeEnvironment made;
+  return environmentFor(made, childEnvironment, false);
+}
+
+char *const *shEnvp() {
+  static MadeEnvironment made;
+  return environmentFor(made, shEnvironment, true);
 }
 
 std::vector<std::string> childEnvironment() {

@@ -14,6 +14,11 @@ namespace {
 volatile sig_atomic_t interrupted = 0;   // a Ctrl-C not yet taken
 volatile sig_atomic_t childEnded = 0;    // some child ended since the last reaping
 
+// Signals that may be away from their default action: those the shell set,
+// and those it was started with (learned once, before the first child).
+sigset_t changed;
+bool learned = false;
+
 void onInterrupt(int) { interrupted = 1; }
 void onChild(int) { childEnded = 1; }
 
@@ -21,11 +26,32 @@ void setInterrupt(void (*fn)(int)) { catchSignal(SIGINT, fn); }
 
 }  // namespace
 
+void setSignalAction(int sig, const struct sigaction &action) {
+  sigaddset(&changed, sig);
+  ::sigaction(sig, &action, nullptr);
+}
+
+void learnInheritedSignals() {
+  if (learned) return;
+  learned = true;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_DFL) sigaddset(&changed, sig);
+  }
+}
+
+void defaultSignalsInChild() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP && sigismember(&changed, sig) == 1) ::sigaction(sig, &dfl, nullptr);
+}
+
 void initSignals() {
   catchSignal(SIGCHLD, onChild, SA_RESTART | SA_NOCLDSTOP);
   // A file size limit is a write that fails (EFBIG), reported as any other,
   // not the end of the shell; children get the default back.
-  ::signal(SIGXFSZ, SIG_IGN);
+  setSignal(SIGXFSZ, SIG_IGN);
   watchOutput();
 }
 

@@ -33,6 +33,9 @@ cases=(
   'platform/files.cpp|#include <unistd.h>|ok'
   'shell/shell.cpp|// ::close(1) is the host layer'"'"'s to do|ok'
   'shell/shell.cpp|static int r = host::system("x");|ok'
+  'platform/jobs.cpp|void q() { ::signal(SIGUSR1, SIG_IGN); }|sets a signal'"'"'s action'
+  'platform/console.cpp|void q(const struct sigaction &a) { ::sigaction(SIGUSR1, &a, nullptr); }|sets a signal'"'"'s action'
+  'platform/console.cpp|void q(struct sigaction *a) { ::sigaction(SIGUSR1, nullptr, a); }|ok'
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file text expect <<<"$c"

@@ -146,7 +146,7 @@ TEST_F(ProcessTest, SystemStatusAndErrno) {
   EXPECT_EQ(host::system("true"), 0);
   EXPECT_EQ(errno, 0);
   // The child gets SIGINT at its default even when the shell ignores it.
-  signal(SIGINT, SIG_IGN);
+  host::interruptIgnore();
   EXPECT_EQ(host::system("kill -INT $$; exit 0"), 128 + SIGINT);
   signal(SIGINT, SIG_DFL);
 }

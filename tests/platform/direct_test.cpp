@@ -65,7 +65,7 @@ TEST_F(DirectCommand, OnlyAProgramThatShWouldFindAndRun) {
   for (const Row &r : rows) {
     std::vector<std::string> words;
     std::string program;
-    const bool direct = host::directCommand(r.line, words, program);
+    const bool direct = host::directCommand(r.line, words, program, true);
     EXPECT_EQ(direct, !r.program.empty()) << r.line;
     if (direct) {
       EXPECT_EQ(program, r.program) << r.line;
@@ -74,7 +74,7 @@ TEST_F(DirectCommand, OnlyAProgramThatShWouldFindAndRun) {
   setenv("PATH", (dosAt("bin") + ";%builtin").c_str(), 1);
   std::vector<std::string> words;
   std::string program;
-  EXPECT_FALSE(host::directCommand("prog", words, program));   // sh's own reading of PATH
+  EXPECT_FALSE(host::directCommand("prog", words, program, true));   // sh's own reading of PATH
 }
 
 // A pipeline starts without sh only when every stage would on its own, with

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
+#include "platform/sigcatch.h"
 
 namespace {
 
@@ -37,10 +38,9 @@ TEST(StartProcess, BothWaysSetTheChildUpAlike) {
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
     ASSERT_EQ(::write(in[1], "hi\n", 3), 3);
     ::close(in[1]);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
     struct sigaction before {};
-    ::sigaction(SIGTERM, &ignore, &before);
+    ::sigaction(SIGTERM, nullptr, &before);
+    host::setSignal(SIGTERM, SIG_IGN);   // as the shell sets it, through the one place that knows
     host::ChildSetup setup;
     setup.in = in[0];
     setup.out = out[1];
@@ -53,7 +53,7 @@ TEST(StartProcess, BothWaysSetTheChildUpAlike) {
     char *argv[] = {sh, c, script, nullptr};
     char *envp[] = {nullptr};
     const int pid = host::startProcess("/bin/sh", argv, envp, setup);
-    ::sigaction(SIGTERM, &before, nullptr);
+    host::setSignalAction(SIGTERM, before);
     ASSERT_GT(pid, 0);
     ::close(in[0]);
     ::close(out[1]);
