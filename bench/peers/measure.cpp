@@ -90,20 +90,15 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-Sample Bench::once(const Side &side, int cpu, int alsoCpu) const {
+Sample Bench::once(const Side &side, int cpu) const {
   Command c = side.cmd;
   c.cpu = cpu;
-  c.alsoCpu = alsoCpu;
   return side.runner ? side.runner(c, timeout_) : run(c, timeout_);
 }
 
-std::vector<Outcome> Bench::measure(std::vector<Side> &sides, int minRounds, int width) const {
-  const std::vector<int> &cpus = cpus_;
-  // The processors of round r: the r-th one, and with width 2 the next.
-  const auto at = [&](int r, int k) {
-    if (cpus.empty() || k >= width || (k > 0 && cpus.size() < 2)) return -1;
-    return cpus[static_cast<size_t>(r + k) % cpus.size()];
-  };
+std::vector<Outcome> Bench::measure(std::vector<Side> &sides, int minRounds, bool pin) const {
+  const std::vector<int> none;
+  const std::vector<int> &cpus = pin ? cpus_ : none;
   std::vector<Outcome> out(sides.size());
   double slowest = 0;
   for (size_t i = 0; i < sides.size(); ++i) {
@@ -114,7 +109,7 @@ std::vector<Outcome> Bench::measure(std::vector<Side> &sides, int minRounds, int
     if (sides[i].probe) out[i].error = sides[i].probe();
     if (!out[i].error.empty()) continue;
     if (sides[i].before) sides[i].before();
-    const Sample s = once(sides[i], at(0, 0), at(0, 1));
+    const Sample s = once(sides[i], cpus.empty() ? -1 : cpus[0]);
     out[i].error = verdict(sides[i], s, timeout_);
     if (out[i].error.empty()) slowest = std::max(slowest, s.ms);
   }
@@ -126,11 +121,12 @@ std::vector<Outcome> Bench::measure(std::vector<Side> &sides, int minRounds, int
 
   std::vector<std::vector<double>> ms(sides.size()), kb(sides.size()), cpu(sides.size());
   for (int r = 0; r < rounds; ++r) {
+    const int core = cpus.empty() ? -1 : cpus[static_cast<size_t>(r) % cpus.size()];
     for (size_t k = 0; k < sides.size(); ++k) {
       const size_t i = (k + r) % sides.size();
       if (!out[i].error.empty()) continue;
       if (sides[i].before) sides[i].before();
-      const Sample s = once(sides[i], at(r, 0), at(r, 1));
+      const Sample s = once(sides[i], core);
       const std::string bad = verdict(sides[i], s, timeout_);
       if (!bad.empty()) {
         out[i].error = "run " + std::to_string(r + 2) + ": " + bad;

@@ -61,12 +61,12 @@ class Bench {
   // sides in rounds, rotating their order, so noise falls on all of them.
   // All the sides of a round run on one processor: on a virtual machine
   // one processor may run at half the speed of another for seconds.
-  // width 2: a round runs on two processors, for rows whose programs start
-  // programs that run beside each other (a pipeline's stages).
-  std::vector<Outcome> measure(std::vector<Side> &sides, int minRounds = 0, int width = 1) const;
+  // pin false: the runs go where the system puts them, for rows whose
+  // programs start programs that run beside each other.
+  std::vector<Outcome> measure(std::vector<Side> &sides, int minRounds = 0, bool pin = true) const;
 
  private:
-  Sample once(const Side &side, int cpu, int alsoCpu) const;
+  Sample once(const Side &side, int cpu) const;
   int runs_;
   int timeout_;
   std::vector<int> cpus_;

@@ -66,10 +66,9 @@ void programRows(const Setup &s, const Bench &b, Table &t) {
     std::vector<Side> sides = {{"tovdos", viaSh, {}, expectStdoutAs(want), {}, {}},
                                {"tovdos standalone", own, {}, expectStdoutAs(want), {}, {}},
                                {"dash", dash, {}, expectStdoutAs(want), {}, {}}};
-    // Two processors a round: a pipeline's programs run beside each other,
-    // and where the system puts them is part of the cost. Its noise needs
-    // rounds.
-    const std::vector<Outcome> o = b.measure(sides, 15, 2);
+    // Not pinned: a pipeline's programs run beside each other, and where the
+    // system puts the children is part of the cost. Its noise needs rounds.
+    const std::vector<Outcome> o = b.measure(sides, 15, false);
     t.ratioRow(std::string(w.name) + " vs dash", o[0], o[2], 1.1);
     t.ratioRow("  standalone vs dash", o[1], o[2], 1.1);
   }

@@ -58,15 +58,13 @@ void limitChild(int timeoutSec) {
   ::alarm(static_cast<unsigned>(timeoutSec));  // survives exec
 }
 
-// In the child only: run on that processor, and the second one if given
-// (-1: leave it as it is).
-void pinChild(int cpu, int also) {
+// In the child only: run on that one processor (-1: leave it as it is).
+void pinChild(int cpu) {
   if (cpu < 0) return;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  if (also >= 0) CPU_SET(also, &set);
-  if (::sched_setaffinity(0, sizeof set, &set) != 0) ::_exit(126);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(126);
 }
 
 // Exit status, signal and start failures of a finished child.
@@ -134,7 +132,7 @@ Sample run(const Command &c, int timeoutSec) {
     }
     openOn(c.err.empty() ? "/dev/null" : c.err, O_WRONLY | O_CREAT | O_TRUNC, 2);
     limitChild(timeoutSec);
-    pinChild(c.cpu, c.alsoCpu);
+    pinChild(c.cpu);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -218,7 +216,7 @@ Sample runPty(const Command &c, const PtyScript &script, int timeoutSec) {
     if (!c.cwd.empty() && ::chdir(c.cwd.c_str()) != 0) ::_exit(126);
     if (!c.err.empty()) openOn(c.err, O_WRONLY | O_CREAT | O_TRUNC, 2);
     limitChild(timeoutSec);
-    pinChild(c.cpu, c.alsoCpu);
+    pinChild(c.cpu);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

@@ -18,7 +18,6 @@ struct Command {
   std::string err;                // standard error, truncated first
   std::vector<std::string> env;   // the whole environment, "NAME=value"
   int cpu = -1;                   // the one processor it runs on (-1: any the driver may use)
-  int alsoCpu = -1;               // a second one it may run on as well (-1: none)
 };
 
 struct Sample {
