@@ -6,7 +6,6 @@
 // nobody waits for ("start" lines, spawnvp in no-wait mode) are remembered and
 // reaped by reapChildren, which the process calls run first.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
