@@ -142,6 +142,7 @@ std::vector<Outcome> Bench::measure(std::vector<Side> &sides, int minRounds, boo
     out[i].ms = median(ms[i]);
     out[i].kb = median(kb[i]);
     out[i].cpu = cpu[i];
+    out[i].wall = ms[i];
   }
   return out;
 }
@@ -172,6 +173,16 @@ std::string fmtRatio(double r) {
 namespace {
 
 std::string fmtOf(const Outcome &o, bool memory) { return memory ? fmtKb(o.kb) : fmtMs(o.ms); }
+
+// The ratios a / b of the rounds, each round having run both sides one
+// after the other, in order.
+std::vector<double> roundRatios(const std::vector<double> &a, const std::vector<double> &b) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+  std::sort(ratios.begin(), ratios.end());
+  return ratios;
+}
 
 // A row that spans the columns: a name and a reason, no numbers.
 bool spans(const Table::Line &l) { return l.peer.empty() && l.tov.rfind("n/a", 0) == 0; }
@@ -209,11 +220,8 @@ void Table::balanceRow(const std::string &name, const Outcome &a, const Outcome 
   // The rounds ran the two sides next to each other, so a round's ratio
   // sees one state of the machine; the median of those ratios is what a
   // slow change in the load (other builds filling the caches) cannot move.
-  std::vector<double> ratios;
-  for (size_t i = 0; i < a.cpu.size() && i < b.cpu.size(); ++i)
-    if (b.cpu[i] > 0) ratios.push_back(a.cpu[i] / b.cpu[i]);
+  const std::vector<double> ratios = roundRatios(a.cpu, b.cpu);
   if (ratios.empty()) return add({name, fmtMs(a.ms), fmtMs(b.ms), "", target, "- no rounds"});
-  std::sort(ratios.begin(), ratios.end());
   const double r = median(ratios);
   const double low = ratios[ratios.size() / 4], high = ratios[(ratios.size() * 3) / 4];
   const double off = r > 0 ? std::max(r, 1 / r) - 1 : 1;
@@ -223,6 +231,21 @@ void Table::balanceRow(const std::string &name, const Outcome &a, const Outcome 
                 ratios.size(), low, high);
   add({name, fmtMs(median(a.cpu)), fmtMs(median(b.cpu)), fmtRatio(r), target,
        withNote(off <= spread ? "ok" : miss, note)});
+}
+
+void Table::pairedRow(const std::string &name, const Outcome &t, const Outcome &p, double limit) {
+  const std::string target = "<=" + fmtRatio(limit);
+  if (!t.error.empty()) return add({name, "n/a: " + t.error, "", "", target, "-"});
+  if (!p.error.empty()) return add({name, fmtMs(t.ms), "n/a: " + p.error, "", target, "-"});
+  const std::vector<double> ratios = roundRatios(t.wall, p.wall);
+  if (ratios.empty()) return add({name, fmtMs(t.ms), fmtMs(p.ms), "", target, "- no rounds"});
+  const double r = median(ratios);
+  const std::string mark = r <= limit ? "ok" : "MISS by " + fmtRatio(r / limit);
+  char note[128];
+  std::snprintf(note, sizeof note, "median of %zu paired rounds (middle half %.2f-%.2fx; medians %.2fx), peak %s / %s",
+                ratios.size(), ratios[ratios.size() / 4], ratios[(ratios.size() * 3) / 4],
+                p.ms > 0 ? t.ms / p.ms : 0, fmtKb(t.kb).c_str(), fmtKb(p.kb).c_str());
+  add({name, fmtMs(t.ms), fmtMs(p.ms), fmtRatio(r), target, withNote(mark, note)});
 }
 
 void Table::infoRow(const std::string &name, const Outcome &o) {

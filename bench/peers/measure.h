@@ -47,7 +47,8 @@ struct Outcome {
   std::string error;  // why there are no numbers
   double ms = 0;      // median wall time
   double kb = 0;      // median peak resident set
-  std::vector<double> cpu;   // the processor times, one a round, in the order of the rounds
+  std::vector<double> cpu;    // the processor times, one a round, in the order of the rounds
+  std::vector<double> wall;   // the wall times, the same way
 };
 
 class Bench {
@@ -95,6 +96,11 @@ struct Table {
   // round: the median of the rounds' ratios a / b, each round having run
   // both sides one after the other (wall time moves far more with the load).
   void balanceRow(const std::string &name, const Outcome &a, const Outcome &b, double spread);
+  // A ratio of wall times against a target, judged round by round: the
+  // median of the rounds' ratios t / p, for rows whose times move with
+  // spells of the machine that a round's sides, run one after the other,
+  // share.
+  void pairedRow(const std::string &name, const Outcome &t, const Outcome &p, double limit);
   // A measurement shown for information, without a peer.
   void infoRow(const std::string &name, const Outcome &o);
   // A row that has no numbers, only why.

@@ -67,10 +67,11 @@ void programRows(const Setup &s, const Bench &b, Table &t) {
                                {"tovdos standalone", own, {}, expectStdoutAs(want), {}, {}},
                                {"dash", dash, {}, expectStdoutAs(want), {}, {}}};
     // Not pinned: a pipeline's programs run beside each other, and where the
-    // system puts the children is part of the cost. Its noise needs rounds.
+    // system puts the children is part of the cost. Its noise needs rounds,
+    // and ratios taken round by round.
     const std::vector<Outcome> o = b.measure(sides, 15, false);
-    t.ratioRow(std::string(w.name) + " vs dash", o[0], o[2], 1.1);
-    t.ratioRow("  standalone vs dash", o[1], o[2], 1.1);
+    t.pairedRow(std::string(w.name) + " vs dash", o[0], o[2], 1.1);
+    t.pairedRow("  standalone vs dash", o[1], o[2], 1.1);
   }
 }
 
