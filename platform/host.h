@@ -262,11 +262,6 @@ struct ChildSetup {
   bool nullAll = false;   // handles 0, 1 and 2 on the null device
   int group = -1;         // -1 the shell's process group, 0 a new one of its own, else that group
   bool session = false;   // a session of its own, away from the terminal
-  // A stage that runs beside the shell (not the last of a pipeline): started
-  // as dash starts one, with fork, so that the shell goes on at once instead
-  // of waiting until the child has been scheduled and exec'd. A program that
-  // cannot run then says so itself and ends with 127.
-  bool beside = false;
   // handles[N] >= 0: that descriptor of the shell put on handle N (3 to 9).
   int handles[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };

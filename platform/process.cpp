@@ -165,7 +165,6 @@ bool runDirect(const std::string &line, const std::string &shell, const std::str
     ChildSetup setup;
     setup.in = readEnd;
     setup.out = fds[1];
-    setup.beside = !last;   // as sh starts them, the shell going on at once
     for (const std::string &word : stages[i].words) documentsNamed(word, setup);
     std::vector<char *> argv = pointers(stages[i].words);
     const pid_t pid = startProcess(stages[i].program.c_str(), argv.data(), envp, setup);
@@ -206,7 +205,7 @@ void beforeFork() {
 // Starts argv[0] (a host path) with the child environment. stdinNull gives it
 // /dev/null as standard input and a process group of its own (background).
 // The pid, or -1 with errno when it could not be started.
-pid_t startChild(const std::string &program, std::vector<std::string> &args, bool stdinNull, bool beside = false) {
+pid_t startChild(const std::string &program, std::vector<std::string> &args, bool stdinNull) {
   char *const *envp = childEnvp();
   std::vector<char *> argv = pointers(args);
   ChildSetup setup;
@@ -214,7 +213,6 @@ pid_t startChild(const std::string &program, std::vector<std::string> &args, boo
     setup.nullIn = true;
     setup.group = 0;
   }
-  setup.beside = beside;
   for (const std::string &arg : args) documentsNamed(arg, setup);
   return startProcess(program.c_str(), argv.data(), envp, setup);
 }
@@ -245,11 +243,10 @@ std::vector<char *> shellArguments(const char *program, char *const argv[]) {
 
 }  // namespace
 
-// In the child between fork (or vfork) and exec: only system calls. A child
-// of vfork leaves why its exec failed in *failed and ends without a word (the
-// shell says it); one of fork says so itself.
+// In the child between vfork and exec: only system calls. It leaves why its
+// exec failed in failed and ends without a word; the shell says it.
 [[noreturn]] void execChild(const char *program, char *const argv[], char *const shArgv[], char *const envp[],
-                            const ChildSetup &setup, volatile int *failed) {
+                            const ChildSetup &setup, volatile int &failed) {
   defaultSignalsInChild();
   if (setup.session) ::setsid();
   else if (setup.group >= 0) ::setpgid(0, setup.group);
@@ -268,12 +265,7 @@ std::vector<char *> shellArguments(const char *program, char *const argv[]) {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::execve(program, argv, envp);
   if (errno == ENOEXEC) ::execve(shArgv[0], shArgv, envp);
-  if (failed) {
-    *failed = errno ? errno : ENOEXEC;
-  } else {
-    static const char said[] = "Bad command or file name.\n";
-    if (::write(2, said, sizeof said - 1) < 0) {}
-  }
+  failed = errno ? errno : ENOEXEC;
   ::_exit(127);
 }
 
@@ -286,13 +278,11 @@ int startProcess(const char *program, char *const argv[], char *const envp[], co
   sigset_t all, before;
   sigfillset(&all);
   ::sigprocmask(SIG_SETMASK, &all, &before);   // no handler runs in the child
-  // vfork, as dash starts a program it waits for: the child borrows the
-  // shell's memory until its exec, so nothing is copied and a failed exec
-  // is known here. A stage that runs beside the shell is forked, so that
-  // the shell goes on at once instead of waiting until the child has run.
+  // vfork, as dash starts a program: the child borrows the shell's memory
+  // until its exec, so nothing is copied, and a failed exec is known here.
   volatile int failed = 0;
-  const pid_t pid = setup.beside ? ::fork() : ::vfork();
-  if (pid == 0) execChild(program, argv, shArgv.data(), envp, setup, setup.beside ? nullptr : &failed);
+  const pid_t pid = ::vfork();
+  if (pid == 0) execChild(program, argv, shArgv.data(), envp, setup, failed);
   int e = errno;
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid > 0 && failed != 0) {
@@ -440,19 +430,16 @@ int spawnvp(int mode, const std::vector<CommandText> &words) {
     errno = EINVAL;
     return -1;
   }
-  // A stage the shell does not wait for runs beside it at once, so it
-  // cannot tell the shell that it failed to start: it is looked at first.
-  const bool beside = mode == 1;
   const std::string name = unquote(words[0].chars());
-  const std::string found = findProgram(name, beside);
+  const std::string found = findProgram(name, false);
   std::vector<std::string> args;
   for (size_t i = 0; i < words.size(); ++i) args.push_back(runtimeWord(words[i], i == 0));
-  pid_t pid = found.empty() ? -1 : startChild(found, args, false, beside);
-  if (pid < 0 && !found.empty() && !beside && name.find_first_of("\\/:") == std::string::npos) {
+  pid_t pid = found.empty() ? -1 : startChild(found, args, false);
+  if (pid < 0 && !found.empty() && name.find_first_of("\\/:") == std::string::npos) {
     // A program remembered from an earlier search and gone since.
     forgetProgram(name);
     const std::string again = findProgram(name, true);
-    if (!again.empty() && again != found) pid = startChild(again, args, false, false);
+    if (!again.empty() && again != found) pid = startChild(again, args, false);
   }
   if (pid < 0) {
     if (found.empty()) errno = ENOENT;
