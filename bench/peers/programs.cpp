@@ -12,10 +12,11 @@ namespace {
 struct Workload {
   const char *name;
   std::string tov, sh, want;   // the two scripts and their output
+  bool pipeline = false;       // programs that run beside each other
 };
 
 Workload lines(const char *name, int n, const std::string &line, const std::string &out) {
-  Workload w{name, {}, {}, {}};
+  Workload w{name, {}, {}, {}, line.find('|') != std::string::npos};
   for (int i = 0; i < n; ++i) {
     w.tov += line + "\n";
     w.sh += line + "\n";
@@ -28,7 +29,7 @@ Workload lines(const char *name, int n, const std::string &line, const std::stri
 }
 
 Workload foreachTrue(int n) {
-  Workload w{"foreach 1000 words, /bin/true %x%", "foreach x (", "for x in", {}};
+  Workload w{"foreach 1000 words, /bin/true %x%", "foreach x (", "for x in", {}, false};
   for (int i = 0; i < n; ++i) {
     const std::string word = "w" + std::to_string(i);
     w.tov += (i ? " " : "") + word;
@@ -66,10 +67,12 @@ void programRows(const Setup &s, const Bench &b, Table &t) {
     std::vector<Side> sides = {{"tovdos", viaSh, {}, expectStdoutAs(want), {}, {}},
                                {"tovdos standalone", own, {}, expectStdoutAs(want), {}, {}},
                                {"dash", dash, {}, expectStdoutAs(want), {}, {}}};
-    // Not pinned: a pipeline's programs run beside each other, and where the
-    // system puts the children is part of the cost. Its noise needs rounds,
-    // and ratios taken round by round.
-    const std::vector<Outcome> o = b.measure(sides, 15, false);
+    // A pipeline's programs run beside each other, and where the system
+    // puts them is part of the cost: those rows are not pinned. A line runs
+    // one program at a time and is pinned as the other rows are, since an
+    // unpinned run may land on a slow processor for the whole row. Their
+    // noise needs rounds, and ratios taken round by round.
+    const std::vector<Outcome> o = b.measure(sides, 15, !w.pipeline);
     t.pairedRow(std::string(w.name) + " vs dash", o[0], o[2], 1.1);
     t.pairedRow("  standalone vs dash", o[1], o[2], 1.1);
   }
