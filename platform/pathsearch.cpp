@@ -13,10 +13,7 @@ namespace host {
 
 namespace {
 
-std::string childPath() {
-  const char *path = std::getenv("PATH");
-  return path ? hostPathList(path) : std::string();
-}
+std::string childPath(const char *path = std::getenv("PATH")) { return path ? hostPathList(path) : std::string(); }
 
 // What the run-time's search found, along the PATH it was found along.
 struct Found {
@@ -37,8 +34,9 @@ bool executableFile(const std::string &path) {
 }
 
 bool searchPath(const std::string &name, PathRules rules, std::string &program) {
-  const std::string list = childPath();
-  if (rules == PathRules::Sh && (!std::getenv("PATH") || list.find('%') != std::string::npos)) return false;
+  const char *path = std::getenv("PATH");
+  const std::string list = childPath(path);
+  if (rules == PathRules::Sh && (!path || list.find('%') != std::string::npos)) return false;
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find(':', start);

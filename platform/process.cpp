@@ -217,16 +217,21 @@ pid_t startChild(const std::string &program, std::vector<std::string> &args, boo
   return startProcess(program.c_str(), argv.data(), envp, setup);
 }
 
-// The host program for a spawn: a word with a separator through the host
+// A program word that names a path (a separator or a drive), not a name to
+// search along PATH.
+bool namesPath(const std::string &word) {
+  return word.find_first_of("\\/") != std::string::npos ||
+         (word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0])));
+}
+
+// The host program for a spawn: a word that names a path through the host
 // path, else searched along the child's PATH. Empty when not found. Without
 // `check` a program is not looked at before its start: one that cannot run
 // fails to start, and the caller forgets it.
 std::string findProgram(const std::string &word, bool check) {
   if (word.empty()) return {};
-  const bool hasSeparator = word.find_first_of("\\/") != std::string::npos ||
-                            (word.size() >= 2 && word[1] == ':' && std::isalpha(static_cast<unsigned char>(word[0])));
   std::string program;
-  if (hasSeparator) {
+  if (namesPath(word)) {
     if (toHost(word.c_str(), program) < 0) return {};
     return !check || executableFile(program) ? program : std::string();
   }
@@ -435,7 +440,7 @@ int spawnvp(int mode, const std::vector<CommandText> &words) {
   std::vector<std::string> args;
   for (size_t i = 0; i < words.size(); ++i) args.push_back(runtimeWord(words[i], i == 0));
   pid_t pid = found.empty() ? -1 : startChild(found, args, false);
-  if (pid < 0 && !found.empty() && name.find_first_of("\\/:") == std::string::npos) {
+  if (pid < 0 && !found.empty() && !namesPath(name)) {
     // A program remembered from an earlier search and gone since.
     forgetProgram(name);
     const std::string again = findProgram(name, true);
